@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/notepad.h"
+
+#include "app/startup.h"
+#include "app/window_title.h"
+#include "documents/sandbox_access.h"
+#include "editor/code_editor.h"
+#include "ui/desktop.h"
+#include "ui/qt_prompts.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBrowser>
+
+namespace kavrel {
+
+Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session, NotepadEnvironment environment)
+    : _prompts(environment.prompts ? std::move(environment.prompts) : std::make_shared<QtPrompts>()),
+      _desktop(environment.desktop ? std::move(environment.desktop) : std::make_shared<SystemDesktop>()),
+      _program_path(environment.program_path.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                      : environment.program_path),
+      _home_dir(environment.home_dir.isEmpty() ? QDir::homePath() : environment.home_dir)
+{
+    // 1. The bare window.
+    setWindowTitle(QStringLiteral("Untitled - Kavrel"));
+    resize(1000, 650);
+    setMinimumWidth(520);
+
+    // 2. Places and start-up arguments.
+    default_directory = _default_start_directory();
+    _restore_maximized = false;
+    _initial_file = std::move(initial_file);
+    _restore_last_session = restore_last_session;
+    _last_session_file.reset();
+
+    // 3. Editor and preview side by side; the preview waits hidden until asked for.
+    editor = new CodeEditor(this);
+    preview = new QTextBrowser(this);
+    preview->setObjectName(QStringLiteral("markdownPreview"));
+    preview->setOpenExternalLinks(true);
+    preview->hide();
+    editor_splitter = new QSplitter(Qt::Horizontal, this);
+    editor_splitter->addWidget(editor);
+    editor_splitter->addWidget(preview);
+    editor_splitter->setCollapsible(0, false);
+    editor_splitter->setCollapsible(1, false);
+    editor_splitter->setStretchFactor(0, 1);
+    editor_splitter->setStretchFactor(1, 1);
+    setCentralWidget(editor_splitter);
+
+    // 5. Status bar.
+    status = statusBar();
+
+    // 8. Document format state.
+    _save_generation = 0;
+    _source_encoding.clear();
+    _source_had_bom = false;
+    _source_newline.clear();
+
+    // 9. Signal connections.
+    connect(editor->document(), &QTextDocument::modificationChanged, this, [this] { _update_title(); });
+
+    // 10. Preferences would be loaded here; nothing can cancel start-up yet.
+    _startup_cancelled = false;
+
+    // 12. The file named at start-up.
+    if (_initial_file)
+        _load_initial_path(*_initial_file);
+
+    // 13.
+    editor->document()->setModified(false);
+    _update_title();
+}
+
+Notepad::~Notepad() = default;
+
+void Notepad::_show_status(const QString& text, int timeout_ms)
+{
+    status->showMessage(text, timeout_ms);
+}
+
+void Notepad::_update_title()
+{
+    setWindowTitle(window_title(current_path, editor->document()->isModified(), false));
+}
+
+bool Notepad::_maybe_save_changes()
+{
+    if (!editor->document()->isModified())
+        return true;
+    if (!current_path && editor->documentText().trimmed().isEmpty())
+        return true;
+    const StandardButton answer =
+        prompts().question(this, QStringLiteral("Unsaved Changes"),
+                           QStringLiteral("The document has unsaved changes. Do you want to save them?"),
+                           StandardButton::Yes | StandardButton::No | StandardButton::Cancel, StandardButton::Yes);
+    switch (answer) {
+    case StandardButton::Yes:
+        return save_file();
+    case StandardButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Notepad::new_file()
+{
+    if (!_maybe_save_changes())
+        return;
+    editor->clear();
+    current_path.reset();
+    _grant_path.reset();
+    _source_encoding.clear();
+    _source_had_bom = false;
+    _source_newline.clear();
+    editor->document()->setModified(false);
+    _update_title();
+    _show_status(QStringLiteral("New document"), 2000);
+}
+
+void Notepad::new_window()
+{
+    const std::optional<QString> error = desktop().start_detached(_program_path, {QLatin1String(NEW_WINDOW_FLAG)});
+    if (error) {
+        prompts().critical(this, QStringLiteral("New Window Failed"),
+                           QStringLiteral("Could not open a new window:\n%1").arg(*error));
+        return;
+    }
+    _show_status(QStringLiteral("Opened a new Kavrel window"), 2000);
+}
+
+void Notepad::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (_restore_maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        _restore_maximized = false;
+    }
+}
+
+void Notepad::closeEvent(QCloseEvent* event)
+{
+    if (!_maybe_save_changes()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace kavrel

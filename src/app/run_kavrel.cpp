@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/run_kavrel.h"
+
+#include "app/kavrel_application.h"
+#include "app/notepad.h"
+#include "app/startup.h"
+#include "platform/platform_integration.h"
+
+#include <memory>
+
+namespace kavrel {
+
+int run_kavrel(int argc, char** argv)
+{
+    apply_logging_rules_default();
+    AppShellPlatform& platform = app_shell_platform();
+    platform.set_app_user_model_id(QLatin1String(APP_USER_MODEL_ID));
+
+    KavrelApplication app(argc, argv);
+    platform.deliver_launch_events(app);
+    const QIcon icon = platform.application_icon();
+    if (!icon.isNull())
+        app.setWindowIcon(icon);
+
+    StartupArguments args = parse_startup_arguments(app.arguments().mid(1));
+    if (!args.initial_file && app._pending_file_open)
+        args.initial_file = *std::exchange(app._pending_file_open, std::nullopt);
+    app.store_os_palette();
+
+    // Owned here, so the window goes before the application object does.
+    auto window = std::make_unique<Notepad>(args.initial_file, !args.new_window_empty);
+    if (window->_startup_cancelled)
+        return 0;
+    app._main_window = window.get();
+    if (!icon.isNull())
+        window->setWindowIcon(icon);
+    window->show();
+    return app.exec();
+}
+
+} // namespace kavrel

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/window_title.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kavrel {
+
+QString window_title(const std::optional<QString>& path, bool modified, bool shared)
+{
+    QString title = path ? QFileInfo(QDir::fromNativeSeparators(*path)).fileName() : QStringLiteral("Untitled");
+    if (modified)
+        title += QLatin1Char('*');
+    if (shared)
+        title += QLatin1String(" (open in another window)");
+    title += QLatin1String(" - Kavrel");
+    return title;
+}
+
+} // namespace kavrel

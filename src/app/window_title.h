@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kavrel {
+
+// "{name}{*}{ (open in another window)} - Kavrel": the name is the last component of the
+// path, or "Untitled"; "*" while modified; the shared mark while another window owns the file.
+QString window_title(const std::optional<QString>& path, bool modified, bool shared);
+
+} // namespace kavrel

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "documents/document_loader.h"
+
+#include "documents/decoding.h"
+#include "documents/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kavrel {
+namespace {
+
+UserMessage critical(const QString& title, const QString& text)
+{
+    return {MessageSeverity::Critical, title, text};
+}
+
+QString cannot_open_text()
+{
+    return QStringLiteral(
+        "This file could not be opened.\n\n"
+        "It does not appear to be a Unicode text file (UTF-8, UTF-16, or UTF-32).\n"
+        "It may be a binary file or use an unsupported encoding.");
+}
+
+UserMessage too_large(qint64 size)
+{
+    const double actual_mb = static_cast<double>(size) / 1048576.0;
+    const qint64 limit_mb = MAX_OPEN_FILE_BYTES / 1048576;
+    return {MessageSeverity::Warning, QStringLiteral("File Too Large"),
+            QStringLiteral("This file is %1 MB, which exceeds the %2 MB limit.\n\n"
+                           "Kavrel is a plain-text editor and is not designed for very large files.")
+                .arg(QString::number(actual_mb, 'f', 1))
+                .arg(limit_mb)};
+}
+
+} // namespace
+
+std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& request)
+{
+    const std::optional<QString> normalized = normalize_path(request.path, request.home, request.working_dir);
+    if (!normalized)
+        return critical(QStringLiteral("Error"), QStringLiteral("Invalid file path:\n%1").arg(request.path));
+
+    // Inside the sandbox the grant only holds for the string the panel produced.
+    const QString io_path = request.sandboxed
+        ? (request.path.startsWith(QLatin1Char('~')) ? expand_user(request.path, request.home) : request.path)
+        : *normalized;
+
+    const QFileInfo info(io_path);
+    if (!info.exists() || !info.isFile()) {
+        return UserMessage{MessageSeverity::Warning, QStringLiteral("File Not Found"),
+                           QStringLiteral("File not found:\n%1").arg(*normalized)};
+    }
+
+    QFile file(io_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (request.sandboxed && file.error() == QFileDevice::PermissionsError) {
+            return critical(QStringLiteral("Permission Denied"),
+                            QStringLiteral("macOS did not grant Kavrel access to:\n%1\n\n"
+                                           "Choose the file again with File › Open to restore access.")
+                                .arg(*normalized));
+        }
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+    }
+    const qint64 size = file.size();
+    if (size < 0)
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
+    if (size > MAX_OPEN_FILE_BYTES)
+        return too_large(size);
+
+    // One read into a buffer of the final size; one byte more tells a file that grew since.
+    QByteArray raw(size + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < raw.size()) {
+        const qint64 n = file.read(raw.data() + filled, raw.size() - filled);
+        if (n < 0)
+            return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    file.close();
+    if (filled > MAX_OPEN_FILE_BYTES)
+        return too_large(filled);
+    raw.truncate(filled);
+
+    std::optional<DecodedText> decoded = decode_text_bytes(raw);
+    raw = QByteArray(); // the decoded copy is all that is needed from here on
+    if (!decoded)
+        return critical(QStringLiteral("Cannot Open File"), cannot_open_text());
+
+    LoadedDocument doc;
+    doc.path = *normalized;
+    doc.io_path = io_path;
+    doc.newline = detect_newline_style(decoded->text);
+    doc.text = std::move(decoded->text);
+    unify_newlines(doc.text);
+    doc.encoding = decoded->encoding;
+    doc.had_bom = decoded->had_bom;
+    return doc;
+}
+
+} // namespace kavrel

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <variant>
+
+namespace kavrel {
+
+// The largest file that opens (50 MiB); a file of exactly this size still opens.
+inline constexpr qint64 MAX_OPEN_FILE_BYTES = 52428800;
+
+enum class MessageSeverity { Information, Warning, Critical };
+
+// A message for the user: which kind of box, its title and its text.
+struct UserMessage {
+    MessageSeverity severity = MessageSeverity::Critical;
+    QString title;
+    QString text;
+};
+
+// A file read and decoded, ready to become the window's document.
+struct LoadedDocument {
+    QString path;     // normalised form: display, settings and the lock key
+    QString io_path;  // the string handed to the file layer (kept for sandboxed writes)
+    QString text;     // line endings unified to LF
+    QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
+    bool had_bom = false;
+    QString newline;  // "", "CRLF", "LF" or "CR": the dominant style on disk
+};
+
+struct LoadRequest {
+    QString path;        // as received: dialog, command line, settings or open request
+    QString home;        // for a leading "~"
+    QString working_dir; // for a relative path
+    bool sandboxed = false;
+};
+
+// Reads, checks and decodes a text file without touching any window: the path normalised,
+// the file required to exist and be a regular file no larger than MAX_OPEN_FILE_BYTES, its
+// bytes decoded strictly (UTF-8, UTF-16 or UTF-32, with or without byte-order mark), the
+// newline style detected and unified. On failure returns the message to show, worded for
+// the user; it never throws.
+std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& request);
+
+} // namespace kavrel

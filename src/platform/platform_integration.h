@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QCoreApplication;
+
+namespace kavrel {
+
+// What start-up needs from the operating system. One implementation per platform, picked
+// when the program is built; every call swallows its own failures.
+class AppShellPlatform {
+public:
+    virtual ~AppShellPlatform() = default;
+
+    // Windows: the identity under which the taskbar groups the program's windows.
+    virtual void set_app_user_model_id(const QString& id) = 0;
+
+    // macOS: lets an open-document request sent with the launch arrive before the window
+    // is built. Elsewhere nothing.
+    virtual void deliver_launch_events(QCoreApplication& app) = 0;
+
+    // Windows: the program icon ("kavrel.ico" beside the data or the executable, else the
+    // executable's own). A null icon where the platform has none to offer.
+    virtual QIcon application_icon() = 0;
+};
+
+// Questions about the macOS App Sandbox. Outside it (and on every other platform) the
+// answers are "not sandboxed" and the ordinary home folder.
+class SandboxPlatform {
+public:
+    virtual ~SandboxPlatform() = default;
+    virtual bool is_sandboxed() = 0;
+    // The user's real home folder, not a container's.
+    virtual QString real_home() = 0;
+};
+
+AppShellPlatform& app_shell_platform();
+SandboxPlatform& sandbox_platform();
+
+} // namespace kavrel

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Desktops other than Windows and macOS: no package identity, no sandbox, Qt's default icon.
+#include "platform/platform_integration.h"
+
+#include <QDir>
+
+namespace kavrel {
+namespace {
+
+class GenericAppShell final : public AppShellPlatform {
+public:
+    void set_app_user_model_id(const QString&) override {}
+    void deliver_launch_events(QCoreApplication&) override {}
+    QIcon application_icon() override { return {}; }
+};
+
+class NoSandbox final : public SandboxPlatform {
+public:
+    bool is_sandboxed() override { return false; }
+    QString real_home() override { return QDir::homePath(); }
+};
+
+} // namespace
+
+AppShellPlatform& app_shell_platform()
+{
+    static GenericAppShell instance;
+    return instance;
+}
+
+SandboxPlatform& sandbox_platform()
+{
+    static NoSandbox instance;
+    return instance;
+}
+
+} // namespace kavrel

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/platform_integration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace kavrel {
+namespace {
+
+class MacAppShell final : public AppShellPlatform {
+public:
+    void set_app_user_model_id(const QString&) override {}
+    // The open-document Apple event that came with the launch is queued by now; processing
+    // it lets KavrelApplication store it before the window exists.
+    void deliver_launch_events(QCoreApplication& app) override { app.processEvents(); }
+    QIcon application_icon() override { return {}; }
+};
+
+class MacSandbox final : public SandboxPlatform {
+public:
+    bool is_sandboxed() override
+    {
+        static const bool sandboxed = detect();
+        return sandboxed;
+    }
+
+    QString real_home() override
+    {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+            return QString::fromUtf8(pw->pw_dir);
+        return QDir::homePath();
+    }
+
+private:
+    static bool detect()
+    {
+        using sandbox_check_fn = int (*)(pid_t, const char*, int, ...);
+        if (void* lib = dlopen("/usr/lib/system/libsystem_sandbox.dylib", RTLD_LAZY)) {
+            if (auto fn = reinterpret_cast<sandbox_check_fn>(dlsym(lib, "sandbox_check")))
+                return fn(getpid(), nullptr, 0) != 0;
+        }
+        return !qEnvironmentVariableIsEmpty("APP_SANDBOX_CONTAINER_ID");
+    }
+};
+
+} // namespace
+
+AppShellPlatform& app_shell_platform()
+{
+    static MacAppShell instance;
+    return instance;
+}
+
+SandboxPlatform& sandbox_platform()
+{
+    static MacSandbox instance;
+    return instance;
+}
+
+} // namespace kavrel

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/platform_integration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <shobjidl.h>
+#include <windows.h>
+
+namespace kavrel {
+namespace {
+
+class WindowsAppShell final : public AppShellPlatform {
+public:
+    void set_app_user_model_id(const QString& id) override
+    {
+        const std::wstring wide = id.toStdWString();
+        SetCurrentProcessExplicitAppUserModelID(wide.c_str());
+    }
+
+    void deliver_launch_events(QCoreApplication&) override {}
+
+    QIcon application_icon() override
+    {
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+        const QStringList candidates = {
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/kavrel.ico")),
+            QFileInfo(exe).dir().filePath(QStringLiteral("kavrel.ico")),
+            exe,
+        };
+        for (const QString& path : candidates) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QIcon icon(path);
+            if (!icon.isNull() && !icon.availableSizes().isEmpty())
+                return icon;
+        }
+        return {};
+    }
+};
+
+class NoSandbox final : public SandboxPlatform {
+public:
+    bool is_sandboxed() override { return false; }
+    QString real_home() override { return QDir::homePath(); }
+};
+
+} // namespace
+
+AppShellPlatform& app_shell_platform()
+{
+    static WindowsAppShell instance;
+    return instance;
+}
+
+SandboxPlatform& sandbox_platform()
+{
+    static NoSandbox instance;
+    return instance;
+}
+
+} // namespace kavrel

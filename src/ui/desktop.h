@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace kavrel {
+
+// What the program asks of the desktop around it: opening addresses and files in other
+// applications and starting detached processes. Tests install a recording implementation.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Hands the address to the user's browser (or the URL's handler). False when refused.
+    virtual bool open_url(const QUrl& url) = 0;
+
+    // Starts `program` with `arguments` as a fully detached process: its own session, the
+    // standard streams on the null device, no other inherited descriptors, never waited for.
+    // Returns the error text when it could not be started, none on success.
+    virtual std::optional<QString> start_detached(const QString& program, const QStringList& arguments) = 0;
+};
+
+class SystemDesktop final : public Desktop {
+public:
+    bool open_url(const QUrl& url) override;
+    std::optional<QString> start_detached(const QString& program, const QStringList& arguments) override;
+};
+
+} // namespace kavrel

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/qt_prompts.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace kavrel {
+
+namespace {
+
+QMessageBox::Icon to_qt(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Critical: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+constexpr std::pair<StandardButton, QMessageBox::StandardButton> kButtonMap[] = {
+    {StandardButton::Ok, QMessageBox::Ok},       {StandardButton::Yes, QMessageBox::Yes},
+    {StandardButton::No, QMessageBox::No},       {StandardButton::Cancel, QMessageBox::Cancel},
+    {StandardButton::Close, QMessageBox::Close},
+};
+
+QMessageBox::StandardButton to_qt(StandardButton b)
+{
+    for (const auto& [ours, theirs] : kButtonMap) {
+        if (ours == b)
+            return theirs;
+    }
+    return QMessageBox::NoButton;
+}
+
+StandardButton from_qt(int b)
+{
+    for (const auto& [ours, theirs] : kButtonMap) {
+        if (theirs == b)
+            return ours;
+    }
+    return StandardButton::NoButton;
+}
+
+} // namespace
+
+void QtPrompts::information(QWidget* parent, const QString& title, const QString& text)
+{
+    question(parent, title, text, StandardButton::Ok, StandardButton::Ok, PromptIcon::Information);
+}
+
+void QtPrompts::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    question(parent, title, text, StandardButton::Ok, StandardButton::Ok, PromptIcon::Warning);
+}
+
+void QtPrompts::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    question(parent, title, text, StandardButton::Ok, StandardButton::Ok, PromptIcon::Critical);
+}
+
+StandardButton QtPrompts::question(QWidget* parent, const QString& title, const QString& text,
+                                   StandardButtons buttons, StandardButton default_button, PromptIcon icon)
+{
+    QMessageBox box(to_qt(icon), title, text, QMessageBox::NoButton, parent);
+    box.setStyleSheet(style_sheet());
+    for (const auto& [ours, theirs] : kButtonMap) {
+        if (buttons.testFlag(ours))
+            box.addButton(theirs);
+    }
+    if (default_button != StandardButton::NoButton)
+        box.setDefaultButton(to_qt(default_button));
+    const StandardButton escape = escape_button_of(buttons);
+    if (escape != StandardButton::NoButton)
+        box.setEscapeButton(to_qt(escape));
+    const int result = box.exec();
+    const StandardButton chosen = from_qt(result);
+    return chosen == StandardButton::NoButton ? escape : chosen;
+}
+
+int QtPrompts::choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                      const QList<Choice>& choices, int default_index)
+{
+    QMessageBox box(to_qt(icon), title, text, QMessageBox::NoButton, parent);
+    box.setStyleSheet(style_sheet());
+    QList<QAbstractButton*> buttons;
+    int escape_index = -1;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const Choice& c = choices[i];
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (c.role == ChoiceRole::Reject)
+            role = QMessageBox::RejectRole;
+        else if (c.role == ChoiceRole::Action)
+            role = QMessageBox::ActionRole;
+        QPushButton* button = box.addButton(c.label, role);
+        if (!c.icon_theme_name.isEmpty()) {
+            QIcon themed = QIcon::fromTheme(c.icon_theme_name);
+            button->setIcon(themed.isNull() ? box.style()->standardIcon(QStyle::SP_FileDialogDetailedView) : themed);
+        }
+        if (c.role == ChoiceRole::Reject && escape_index < 0) {
+            escape_index = static_cast<int>(i);
+            box.setEscapeButton(button);
+        }
+        if (i == default_index)
+            box.setDefaultButton(button);
+        buttons.append(button);
+    }
+    box.exec();
+    const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return index >= 0 ? index : escape_index;
+}
+
+QString QtPrompts::open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtPrompts::save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+std::optional<QString> QtPrompts::text(QWidget* parent, const QString& title, const QString& label,
+                                       const QString& initial)
+{
+    bool ok = false;
+    QString value = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QFont> QtPrompts::font(QWidget* parent, const QFont& initial, const QString& title)
+{
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, initial, parent, title);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QColor> QtPrompts::color(QWidget* parent, const QColor& initial, const QString& title)
+{
+    QColor chosen = QColorDialog::getColor(initial, parent, title);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace kavrel

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/desktop.h"
+
+#include <QList>
+
+namespace kavrel::test {
+
+// Desktop for tests: records every address and process start, and answers as told.
+class RecordingDesktop final : public Desktop {
+public:
+    struct Launch {
+        QString program;
+        QStringList arguments;
+    };
+
+    bool open_url(const QUrl& url) override
+    {
+        urls.append(url);
+        return open_url_result;
+    }
+
+    std::optional<QString> start_detached(const QString& program, const QStringList& arguments) override
+    {
+        launches.append({program, arguments});
+        return start_error;
+    }
+
+    QList<QUrl> urls;
+    QList<Launch> launches;
+    bool open_url_result = true;
+    std::optional<QString> start_error; // set to make process starts fail with this text
+};
+
+} // namespace kavrel::test

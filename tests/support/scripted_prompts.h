@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/prompts.h"
+
+#include <QStringList>
+#include <deque>
+#include <variant>
+
+namespace kavrel::test {
+
+// Prompts for tests: records every prompt (kind, title, text, buttons) and answers questions
+// and dialogs from a queue. A question or dialog with no queued answer, or an answer of the
+// wrong kind, is recorded as a problem and answered as if cancelled; problems() and
+// unused_answers() let the test's clean-up fail on either.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Record {
+        QString kind;      // "information", "warning", "critical", "question", "choose", "open_file_name", ...
+        QString title;     // title or caption
+        QString text;      // text, label, or the start folder of a file dialog
+        QStringList buttons; // button names ("Yes", "No", ...) or labels; the filter of a file dialog
+        QString default_button;
+    };
+
+    using Answer = std::variant<StandardButton, int, QString, std::optional<QString>, std::optional<QFont>,
+                                std::optional<QColor>>;
+
+    void answer_button(StandardButton b) { answers_.push_back(b); }
+    void answer_choice(int index) { answers_.push_back(index); }
+    // For file dialogs: the path returned ("" for a cancelled dialog).
+    void answer_path(const QString& path) { answers_.push_back(path); }
+    void answer_text(std::optional<QString> text) { answers_.push_back(std::move(text)); }
+    void answer_font(std::optional<QFont> font) { answers_.push_back(std::move(font)); }
+    void answer_color(std::optional<QColor> color) { answers_.push_back(std::move(color)); }
+
+    const QList<Record>& records() const { return records_; }
+    const Record& last() const { return records_.back(); }
+    void clear_records() { records_.clear(); }
+    QStringList problems() const { return problems_; }
+    qsizetype unused_answers() const { return static_cast<qsizetype>(answers_.size()); }
+    // Empty when every queued answer was used and no prompt came unanswered; else what went wrong.
+    QString verdict() const;
+
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void critical(QWidget* parent, const QString& title, const QString& text) override;
+    StandardButton question(QWidget* parent, const QString& title, const QString& text, StandardButtons buttons,
+                            StandardButton default_button, PromptIcon icon) override;
+    int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+               const QList<Choice>& choices, int default_index) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter) override;
+    std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial) override;
+    std::optional<QFont> font(QWidget* parent, const QFont& initial, const QString& title) override;
+    std::optional<QColor> color(QWidget* parent, const QColor& initial, const QString& title) override;
+
+    static QString button_name(StandardButton b);
+
+private:
+    template <typename T>
+    std::optional<T> take(const Record& record);
+
+    QList<Record> records_;
+    std::deque<Answer> answers_;
+    QStringList problems_;
+};
+
+} // namespace kavrel::test

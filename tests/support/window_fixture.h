@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/notepad.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace kavrel::test {
+
+// A main window in a temporary home, with scripted prompts and a recording desktop.
+// Construct it inside a test function; check `prompts->verdict()` before it goes away.
+struct WindowFixture {
+    explicit WindowFixture(std::optional<QString> initial_file = std::nullopt, bool restore_last_session = true,
+                           std::function<void(ScriptedPrompts&)> before_construction = {})
+        : prompts(std::make_shared<ScriptedPrompts>()), desktop(std::make_shared<RecordingDesktop>())
+    {
+        if (before_construction)
+            before_construction(*prompts);
+        NotepadEnvironment env;
+        env.prompts = prompts;
+        env.desktop = desktop;
+        env.home_dir = home.path();
+        window = std::make_unique<Notepad>(std::move(initial_file), restore_last_session, env);
+    }
+
+    // A file in the temporary home holding `bytes`; returns its path.
+    QString write_file(const QString& name, const QByteArray& bytes) const;
+
+    QTemporaryDir home;
+    std::shared_ptr<ScriptedPrompts> prompts;
+    std::shared_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<Notepad> window;
+};
+
+} // namespace kavrel::test
