@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening files into the window: what the user sees on success and on every kind of failure.
+#include "app/notepad.h"
+#include "documents/document_loader.h"
+#include "editor/code_editor.h"
+#include "support/window_fixture.h"
+
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(KAVREL_FIXTURES_DIR "/") + name;
+}
+
+struct DocumentState {
+    QString text;
+    std::optional<QString> path;
+    std::optional<QString> grant;
+    QString encoding;
+    bool bom;
+    QString newline;
+    QString title;
+    bool modified;
+
+    static DocumentState of(const Notepad& w)
+    {
+        return {w.editor->documentText(), w.current_path, w._grant_path, w._source_encoding, w._source_had_bom,
+                w._source_newline, w.windowTitle(), w.editor->document()->isModified()};
+    }
+    bool operator==(const DocumentState&) const = default;
+};
+
+} // namespace
+
+class TestOpenFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opens_unicode_files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<QString>("newline");
+        QTest::addColumn<QString>("starts_with");
+        QTest::addColumn<QString>("status"); // the last status message
+
+        const QString note = QStringLiteral("Note: saving this file will convert it — ");
+        QTest::newRow("utf-8 with CRLF") << "utf8-crlf.txt" << "utf-8" << false << "CRLF" << "first\nsecond\nthird"
+                                         << note + "CRLF → LF line endings";
+        QTest::newRow("utf-8 with mark") << "utf8-bom.txt" << "utf-8-sig" << true << "LF" << "வணக்கம்"
+                                         << note + "byte-order mark removed";
+        QTest::newRow("utf-16 LE without mark, Tamil")
+            << "utf16le-nobom.txt" << "utf-16" << false << "LF" << "வணக்கம்" << note + "UTF-16 → UTF-8";
+        QTest::newRow("utf-16 BE with mark") << "utf16be-bom.txt" << "utf-16" << true << "LF" << "Kavrel: தமிழ்"
+                                             << note + "UTF-16 → UTF-8; byte-order mark removed";
+        QTest::newRow("utf-32 LE without mark") << "utf32le-nobom.txt" << "utf-32" << false << "LF" << "Plain ASCII"
+                                                << note + "UTF-32 → UTF-8";
+        QTest::newRow("utf-8 with NUL") << "utf8-nul.txt" << "utf-8" << false << "LF" << QStringLiteral("ab") + QChar(0) + "cd"
+                                        << "Opened: " + fixture("utf8-nul.txt");
+    }
+
+    void opens_unicode_files()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, encoding);
+        QFETCH(bool, bom);
+        QFETCH(QString, newline);
+        QFETCH(QString, starts_with);
+        QFETCH(QString, status);
+
+        WindowFixture f;
+        Notepad& w = *f.window;
+        QVERIFY(w._open_file_path(fixture(name)));
+        QCOMPARE(w._source_encoding, encoding);
+        QCOMPARE(w._source_had_bom, bom);
+        QCOMPARE(w._source_newline, newline);
+        QVERIFY2(w.editor->documentText().startsWith(starts_with), qPrintable(w.editor->documentText()));
+        QVERIFY(!w.editor->documentText().contains(QLatin1Char('\r')));
+        QCOMPARE(w.current_path, fixture(name));
+        QCOMPARE(w._grant_path, fixture(name));
+        QCOMPARE(w._saves_since_grant, 0);
+        QCOMPARE(w.windowTitle(), name + " - Kavrel");
+        QVERIFY(!w.editor->document()->isModified());
+        QVERIFY(!w.editor->document()->isUndoAvailable());
+        QCOMPARE(w.default_directory, QStringLiteral(KAVREL_FIXTURES_DIR));
+        QCOMPARE(w.statusBar()->currentMessage(), status);
+        QVERIFY(f.prompts->records().isEmpty());
+    }
+
+    void failures_are_reported_and_change_nothing_data()
+    {
+        QTest::addColumn<QString>("file");   // name inside the temporary home, or a fixture
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");   // "{path}" stands for the normalised path
+
+        const QString cannot = QStringLiteral(
+            "This file could not be opened.\n\nIt does not appear to be a Unicode text file (UTF-8, UTF-16, or "
+            "UTF-32).\nIt may be a binary file or use an unsupported encoding.");
+        QTest::newRow("missing") << "missing.txt" << "warning" << "File Not Found" << "File not found:\n{path}";
+        QTest::newRow("directory") << "folder" << "warning" << "File Not Found" << "File not found:\n{path}";
+        QTest::newRow("binary") << "fixture:not-unicode.bin" << "critical" << "Cannot Open File" << cannot;
+        QTest::newRow("utf-16 mark, odd length") << "fixture:utf16-bom-odd.txt" << "critical" << "Cannot Open File" << cannot;
+        QTest::newRow("one byte over the limit")
+            << "huge.txt" << "warning" << "File Too Large"
+            << "This file is 50.0 MB, which exceeds the 50 MB limit.\n\n"
+               "Kavrel is a plain-text editor and is not designed for very large files.";
+        QTest::newRow("invalid path") << "" << "critical" << "Error" << "Invalid file path:\n";
+    }
+
+    void failures_are_reported_and_change_nothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+
+        WindowFixture f;
+        Notepad& w = *f.window;
+        QDir(f.home.path()).mkdir(QStringLiteral("folder"));
+        {
+            QFile huge(QDir(f.home.path()).filePath(QStringLiteral("huge.txt")));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(MAX_OPEN_FILE_BYTES + 1)); // sparse: costs no disk
+        }
+        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        w.editor->insertPlainText(QStringLiteral("edited "));
+        const DocumentState before = DocumentState::of(w);
+
+        QString path;
+        if (file.startsWith(QLatin1String("fixture:")))
+            path = fixture(file.mid(8));
+        else if (!file.isEmpty())
+            path = QDir(f.home.path()).filePath(file);
+        QVERIFY(!w._open_file_path(path));
+
+        QCOMPARE(f.prompts->records().size(), 1);
+        QCOMPARE(f.prompts->last().kind, kind);
+        QCOMPARE(f.prompts->last().title, title);
+        QCOMPARE(f.prompts->last().text, QString(text).replace(QLatin1String("{path}"), path));
+        QVERIFY(DocumentState::of(w) == before);
+    }
+
+    void silent_when_asked()
+    {
+        WindowFixture f;
+        QVERIFY(!f.window->_open_file_path(f.home.filePath(QStringLiteral("missing.txt")), false, true));
+        QVERIFY(!f.window->_open_file_path(fixture(QStringLiteral("not-unicode.bin")), false, true));
+        QVERIFY(f.prompts->records().isEmpty());
+
+        QVERIFY(f.window->_open_file_path(fixture(QStringLiteral("utf8-nul.txt")), true, false));
+        QCOMPARE(f.window->statusBar()->currentMessage(), QString());
+    }
+
+    void path_is_normalised()
+    {
+        WindowFixture f;
+        const QString path = f.write_file(QStringLiteral("sub/notes.txt"), "text\n");
+        const QString messy = f.home.path() + QStringLiteral("//sub/./notes.txt");
+        QVERIFY(f.window->_open_file_path(messy));
+        QCOMPARE(f.window->current_path, path);
+        QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("Opened: ") + path);
+    }
+
+    void size_limit_is_inclusive()
+    {
+        // At the loader, so the editor need not lay out 50 MiB.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("limit.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray line(99, 'a');
+        line.append('\n');
+        QByteArray block = line.repeated(10486); // 1,048,600 bytes
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(file.write(block) == block.size());
+        QVERIFY(file.resize(MAX_OPEN_FILE_BYTES));
+        file.close();
+        const auto loaded = load_text_document({path, dir.path(), dir.path(), false});
+        QVERIFY(std::holds_alternative<LoadedDocument>(loaded));
+        QCOMPARE(std::get<LoadedDocument>(loaded).text.size(), MAX_OPEN_FILE_BYTES);
+    }
+
+    void open_dialog()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        f.prompts->answer_path(QString()); // cancelled
+        w.open_file();
+        QCOMPARE(f.prompts->last().kind, QStringLiteral("open_file_name"));
+        QCOMPARE(f.prompts->last().title, QStringLiteral("Open Text File"));
+        QCOMPARE(f.prompts->last().text, w.default_directory);
+        QCOMPARE(f.prompts->last().buttons,
+                 QStringList{QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)")});
+        QVERIFY(!w.current_path);
+
+        f.prompts->answer_path(fixture(QStringLiteral("utf8-crlf.txt")));
+        w.open_file();
+        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-crlf.txt")));
+
+        // Unsaved changes, answered with Cancel: no dialog at all.
+        w.editor->insertPlainText(QStringLiteral("more"));
+        f.prompts->clear_records();
+        f.prompts->answer_button(StandardButton::Cancel);
+        w.open_file();
+        QCOMPARE(f.prompts->records().size(), 1);
+        QCOMPARE(f.prompts->last().title, QStringLiteral("Unsaved Changes"));
+        QVERIFY(w.editor->document()->isModified());
+        QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    void initial_path_falls_back_to_last_session_file()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString fallback = f.write_file(QStringLiteral("last.txt"), "last session\n");
+        const QString missing = f.home.filePath(QStringLiteral("gone.txt"));
+        w._last_session_file = fallback;
+        QSignalSpy messages(w.statusBar(), &QStatusBar::messageChanged);
+
+        w._load_initial_path(missing);
+
+        QCOMPARE(f.prompts->records().size(), 1);
+        QCOMPARE(f.prompts->last().title, QStringLiteral("File Not Found"));
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages.at(messages.size() - 2).at(0).toString(), QStringLiteral("Could not open ") + missing);
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened last session file: ") + fallback);
+        QCOMPARE(w.current_path, fallback);
+        QVERIFY(!w._last_session_file);
+    }
+
+    void initial_path_success_forgets_fallback()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        w._last_session_file = f.write_file(QStringLiteral("last.txt"), "x");
+        w._load_initial_path(fixture(QStringLiteral("utf8-nul.txt")));
+        QVERIFY(!w._last_session_file);
+        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-nul.txt")));
+
+        // A failure without a fallback leaves only the status message.
+        w._load_initial_path(f.home.filePath(QStringLiteral("gone.txt")));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not open ") + f.home.filePath(QStringLiteral("gone.txt")));
+        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-nul.txt")));
+    }
+
+    void initial_file_from_constructor()
+    {
+        WindowFixture f(QStringLiteral(KAVREL_FIXTURES_DIR "/utf16le-nobom.txt"));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("utf16le-nobom.txt - Kavrel"));
+        QVERIFY(!f.window->editor->document()->isModified());
+        QCOMPARE(f.window->statusBar()->currentMessage(),
+                 QStringLiteral("Note: saving this file will convert it — UTF-16 → UTF-8"));
+    }
+
+    void format_description()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        QCOMPARE(w._describe_source_format(), QStringLiteral("New document (will be saved as UTF-8, no BOM, LF)"));
+        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-bom.txt"))));
+        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, with BOM, LF"));
+        QCOMPARE(w._pending_conversions(), QStringList{QStringLiteral("byte-order mark removed")});
+        const QString empty = f.write_file(QStringLiteral("empty.txt"), {});
+        QVERIFY(w._open_file_path(empty));
+        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, no BOM, single line"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened: ") + empty);
+    }
+};
+
+QTEST_MAIN(TestOpenFile)
+#include "test_open_file.moc"
