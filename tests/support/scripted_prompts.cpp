@@ -32,10 +32,12 @@ std::optional<T> ScriptedPrompts::take(const Record& record)
         problems_ << QStringLiteral("unexpected %1 \"%2\": %3").arg(record.kind, record.title, record.text);
         return std::nullopt;
     }
-    Answer a = answers_.front();
+    std::optional<T> value;
+    if (const T* v = std::get_if<T>(&answers_.front()))
+        value = *v;
     answers_.pop_front();
-    if (auto* v = std::get_if<T>(&a))
-        return *v;
+    if (value)
+        return value;
     problems_ << QStringLiteral("answer of the wrong kind for %1 \"%2\"").arg(record.kind, record.title);
     return std::nullopt;
 }

@@ -46,7 +46,7 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
     StandardButton question(QWidget* parent, const QString& title, const QString& text, StandardButtons buttons,
-                            StandardButton default_button, PromptIcon icon) override;
+                            StandardButton default_button, PromptIcon icon = PromptIcon::Question) override;
     int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                const QList<Choice>& choices, int default_index) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
