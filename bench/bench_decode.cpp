@@ -9,26 +9,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <string>
+
 using namespace kavrel;
 
 namespace {
 
-const char* const data_path = KAVREL_BENCH_DATA_DIR "/mixed_50MiB.txt";
-
-// The file's bytes, read once; empty when the generated data is missing.
-const QByteArray& mixed_bytes()
+// A generated file's bytes, read once; empty when the generated data is missing.
+const QByteArray& data_file(const std::string& name)
 {
-    static const QByteArray bytes = [] {
-        QFile file(QString::fromUtf8(data_path));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    return bytes;
+    static std::map<std::string, QByteArray> files;
+    auto it = files.find(name);
+    if (it == files.end()) {
+        QFile file(QString::fromStdString(std::string(KAVREL_BENCH_DATA_DIR "/") + name));
+        it = files.emplace(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()).first;
+    }
+    return it->second;
 }
 
-bool have_data(benchmark::State& state, const QByteArray& bytes)
+const QByteArray& mixed_bytes() { return data_file("mixed_50MiB.txt"); }
+
+bool have_data(benchmark::State& state, const QByteArray& bytes, const std::string& name = "mixed_50MiB.txt")
 {
     if (bytes.isEmpty()) {
-        state.SkipWithError((std::string(data_path)
+        state.SkipWithError((std::string(KAVREL_BENCH_DATA_DIR "/") + name
                              + " is missing: run scripts/bench-data DIR and configure with "
                                "-DKAVREL_BENCH_DATA_DIR=DIR")
                                 .c_str());
@@ -52,10 +57,13 @@ const QByteArray& utf16le_bytes()
     return bytes;
 }
 
-void BM_decode_utf8_strict(benchmark::State& state)
+// The two UTF-8 decoders on the same file. At 50 MiB much of the time goes to the kernel
+// handing out fresh pages for the result, the same for both; the 1 MiB run shows the decoding
+// work alone.
+void BM_decode_utf8_strict(benchmark::State& state, const std::string& name)
 {
-    const QByteArray& bytes = mixed_bytes();
-    if (!have_data(state, bytes)) {
+    const QByteArray& bytes = data_file(name);
+    if (!have_data(state, bytes, name)) {
         return;
     }
     for (auto _ : state) {
@@ -69,10 +77,10 @@ void BM_decode_utf8_strict(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_qt_utf8_decoder(benchmark::State& state)
+void BM_qt_utf8_decoder(benchmark::State& state, const std::string& name)
 {
-    const QByteArray& bytes = mixed_bytes();
-    if (!have_data(state, bytes)) {
+    const QByteArray& bytes = data_file(name);
+    if (!have_data(state, bytes, name)) {
         return;
     }
     for (auto _ : state) {
@@ -143,8 +151,10 @@ void BM_unify_newlines_crlf(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_decode_utf8_strict)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_qt_utf8_decoder)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_decode_utf8_strict, mixed_50MiB, std::string("mixed_50MiB.txt"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_qt_utf8_decoder, mixed_50MiB, std::string("mixed_50MiB.txt"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_decode_utf8_strict, mixed_1MiB, std::string("mixed_1MiB.txt"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_qt_utf8_decoder, mixed_1MiB, std::string("mixed_1MiB.txt"))->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_decode_text_bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_utf8_lf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_utf8_crlf)->Unit(benchmark::kMillisecond);

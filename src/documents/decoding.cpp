@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/decoding.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -22,9 +22,9 @@ constexpr bool is_high_surrogate(char16_t c) { return (c & 0xFC00u) == 0xD800u; 
 constexpr bool is_low_surrogate(char16_t c) { return (c & 0xFC00u) == 0xDC00u; }
 constexpr bool is_continuation(uchar b) { return (b & 0xC0u) == 0x80u; }
 
-// Copies the run of ASCII bytes that starts at `in` (whose first byte is ASCII) to `out` as UTF-16
-// and returns its length. It may write up to 16 units past the run, but never past the output
-// position that the same number of input bytes would reach, which the caller's buffer holds.
+// Copies the run of ASCII bytes that starts at `in` to `out` as UTF-16 and returns its length.
+// It may write up to 16 units past the run, but never beyond the output position that the same
+// number of input bytes would reach, which the caller's buffer holds.
 inline qsizetype copy_ascii_run(const uchar* in, const uchar* end, char16_t* out)
 {
     const uchar* const start = in;
@@ -34,7 +34,7 @@ inline qsizetype copy_ascii_run(const uchar* in, const uchar* end, char16_t* out
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(chunk));
         if (mask != 0) {
             return (in - start) + std::countr_zero(mask);
         }
@@ -67,8 +67,7 @@ inline Unit load_unit(const char* p, ByteOrder order)
     return order == ByteOrder::LittleEndian ? qFromLittleEndian<Unit>(p) : qFromBigEndian<Unit>(p);
 }
 
-// The decoded text is free of U+0000.
-bool has_no_nul(QStringView text) { return !text.contains(QChar(u'\0')); }
+bool contains_nul(QStringView text) { return text.contains(QChar(u'\0')); }
 
 } // namespace
 
@@ -89,17 +88,20 @@ std::optional<QString> decode_utf8_strict(QByteArrayView bytes)
             in += n;
             out += n;
         } else if ((b0 & 0xF0u) == 0xE0u) {
-            // Three bytes: the whole BMP outside ASCII and Latin, Tamil included.
-            if (end - in < 3 || !is_continuation(in[1]) || !is_continuation(in[2])) {
-                return std::nullopt;
-            }
-            const char32_t c = (char32_t(b0 & 0x0Fu) << 12) | (char32_t(in[1] & 0x3Fu) << 6)
-                | char32_t(in[2] & 0x3Fu);
-            if (c < 0x800 || is_surrogate(c)) {
-                return std::nullopt;
-            }
-            *out++ = char16_t(c);
-            in += 3;
+            // Three bytes: the rest of the BMP, Tamil included. Tamil words are runs of them,
+            // so stay in this loop until the run ends rather than going round the dispatch.
+            do {
+                if (end - in < 3 || !is_continuation(in[1]) || !is_continuation(in[2])) {
+                    return std::nullopt;
+                }
+                const char32_t c = (char32_t(in[0] & 0x0Fu) << 12) | (char32_t(in[1] & 0x3Fu) << 6)
+                    | char32_t(in[2] & 0x3Fu);
+                if (c < 0x800 || is_surrogate(c)) { // overlong, or an encoded surrogate
+                    return std::nullopt;
+                }
+                *out++ = char16_t(c);
+                in += 3;
+            } while (in < end && (*in & 0xF0u) == 0xE0u);
         } else if (b0 >= 0xC2 && b0 < 0xE0) {
             // Two bytes; C0 and C1 could only start overlong forms.
             if (end - in < 2 || !is_continuation(in[1])) {
@@ -114,7 +116,7 @@ std::optional<QString> decode_utf8_strict(QByteArrayView bytes)
             }
             const char32_t c = (char32_t(b0 & 0x07u) << 18) | (char32_t(in[1] & 0x3Fu) << 12)
                 | (char32_t(in[2] & 0x3Fu) << 6) | char32_t(in[3] & 0x3Fu);
-            if (c < 0x10000 || c > 0x10FFFF) {
+            if (c < 0x10000 || c > 0x10FFFF) { // overlong, or beyond Unicode
                 return std::nullopt;
             }
             out[0] = char16_t(0xD800u + ((c - 0x10000u) >> 10));
@@ -138,12 +140,10 @@ std::optional<QString> decode_utf16_strict(QByteArrayView bytes, ByteOrder unmar
     if (size >= 2) {
         const auto b0 = uchar(src[0]);
         const auto b1 = uchar(src[1]);
-        if (b0 == 0xFF && b1 == 0xFE) {
-            order = ByteOrder::LittleEndian;
-        } else if (b0 == 0xFE && b1 == 0xFF) {
-            order = ByteOrder::BigEndian;
-        }
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+        const bool le_mark = b0 == 0xFF && b1 == 0xFE;
+        const bool be_mark = b0 == 0xFE && b1 == 0xFF;
+        if (le_mark || be_mark) {
+            order = le_mark ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
             src += 2;
             size -= 2;
         }
@@ -243,13 +243,7 @@ int wide_ascii_nul_lane(QByteArrayView raw, int width)
         return -1;
     }
     // OR together the bytes of each lane; lane k passes when every other lane is all zero.
-    std::array<uchar, 4> small_lanes{};
-    QByteArray large_lanes;
-    uchar* lanes = small_lanes.data();
-    if (width > int(small_lanes.size())) {
-        large_lanes = QByteArray(width, '\0');
-        lanes = reinterpret_cast<uchar*>(large_lanes.data());
-    }
+    QVarLengthArray<uchar, 4> lanes(width, 0);
     const auto* p = reinterpret_cast<const uchar*>(raw.data());
     for (qsizetype pos = 0; pos < size; pos += width) {
         for (int k = 0; k < width; ++k) {
@@ -311,7 +305,7 @@ std::optional<DecodedText> decode_text_bytes(QByteArrayView raw)
     std::optional<DecodedText> fallback;
     if (auto text = decode_utf8_strict(raw)) {
         DecodedText decoded{std::move(*text), QStringLiteral("utf-8"), false};
-        if (std::memchr(raw.data(), 0, size_t(raw.size())) == nullptr) {
+        if (raw.isEmpty() || std::memchr(raw.data(), 0, size_t(raw.size())) == nullptr) {
             return decoded;
         }
         fallback = std::move(decoded);
@@ -345,7 +339,7 @@ std::optional<DecodedText> decode_text_bytes(QByteArrayView raw)
         if (!text) {
             continue;
         }
-        if (!has_no_nul(*text)) {
+        if (contains_nul(*text)) {
             if (!fallback) {
                 fallback = DecodedText{std::move(*text), wide.name, false};
             }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <initializer_list>
@@ -653,6 +654,17 @@ void TestDecoding::robustness_random_bytes_round_trip()
             default: raw.append(char(rng.bounded(256))); break;
             }
         }
+        // Qt's own UTF-8 decoder, told to report rather than repair, is an independent judge
+        // of what is well-formed UTF-8.
+        QStringDecoder reference(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                            | QStringDecoder::Flag::ConvertInitialBom);
+        const QString reference_text = reference.decode(raw);
+        const std::optional<QString> utf8 = decode_utf8_strict(raw);
+        QVERIFY2(utf8.has_value() == !reference.hasError(), raw.toHex(' ').constData());
+        if (utf8) {
+            QCOMPARE(*utf8, reference_text);
+        }
+
         const std::optional<DecodedText> decoded = decode_text_bytes(raw);
         if (!decoded) {
             continue;
