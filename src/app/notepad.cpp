@@ -5,6 +5,7 @@
 #include "app/window_title.h"
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
+#include "settings/settings_manager.h"
 #include "ui/desktop.h"
 #include "ui/qt_prompts.h"
 
@@ -15,6 +16,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace kavrel {
 
@@ -31,10 +33,14 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     setMinimumWidth(520);
 
     // 2. Places and start-up arguments.
+    settings = std::make_unique<SettingsManager>(SettingsPlaces{
+        environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
+        _home_dir});
     default_directory = _default_start_directory();
     _restore_maximized = false;
     _initial_file = std::move(initial_file);
     _restore_last_session = restore_last_session;
+    _restore_flag = restore_last_session;
     _last_session_file.reset();
 
     // 3. Editor and preview side by side; the preview waits hidden until asked for.
@@ -55,7 +61,15 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     // 5. Status bar.
     status = statusBar();
 
-    // 8. Document format state.
+    // 8. Preference-backed state and its timers.
+    _font_size_save_timer = new QTimer(this);
+    _font_size_save_timer->setSingleShot(true);
+    _font_size_save_timer->setInterval(400);
+    connect(_font_size_save_timer, &QTimer::timeout, this, [this] { _save_preferences(); });
+    _settings_cache = SettingsDict::object();
+    _settings_reset_pending = false;
+    _applying_preferences = false;
+    _settings_save_warned = false;
     _save_generation = 0;
     _source_encoding.clear();
     _source_had_bom = false;
@@ -64,8 +78,12 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     // 9. Signal connections.
     connect(editor->document(), &QTextDocument::modificationChanged, this, [this] { _update_title(); });
 
-    // 10. Preferences would be loaded here; nothing can cancel start-up yet.
+    // 10. Preferences; the user may refuse to go on past a corrupt settings file.
     _startup_cancelled = false;
+    if (!_load_preferences()) {
+        _startup_cancelled = true;
+        return;
+    }
 
     // 12. The file named at start-up.
     if (_initial_file)
@@ -113,6 +131,7 @@ void Notepad::new_file()
     if (!_maybe_save_changes())
         return;
     editor->clear();
+    _set_line_spacing_preset(_line_spacing_preset, false, false);
     current_path.reset();
     _grant_path.reset();
     _source_encoding.clear();
@@ -149,6 +168,8 @@ void Notepad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!_settings_reset_pending)
+        _save_preferences();
     event->accept();
 }
 

@@ -67,6 +67,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
         editor->setPlainText(doc.text);
     }
     doc.text = QString();
+    _set_line_spacing_preset(_line_spacing_preset, false, false);
 
     _source_encoding = doc.encoding;
     _source_had_bom = doc.had_bom;
@@ -76,7 +77,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     _saves_since_grant = 0;
 
     editor->document()->setModified(false);
-    default_directory = QFileInfo(doc.path).absolutePath();
+    _update_default_directory(doc.path);
     _update_title();
 
     if (show_status)

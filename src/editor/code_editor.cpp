@@ -2,18 +2,607 @@
 #include "editor/code_editor.h"
 
 #include "editor/document_text.h"
+#include "editor/editor_geometry.h"
+#include "editor/editor_host.h"
+#include "editor/line_number_area.h"
+#include "editor/search_text.h"
+#include "editor/spaced_plain_text_document_layout.h"
+#include "platform/monotonic_clock.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <cmath>
 
 namespace kavrel {
 
+namespace {
+
+constexpr int SCROLLBAR_HIDE_DELAY_MS = 1500;
+constexpr int MAX_WORD_INDEX_TOP_MARGIN = 60;
+
+bool is_navigation_key(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// +1 for the enlarging zoom keys, -1 for the shrinking ones, 0 for any other key. The keypad's
+// plus and minus arrive as the same keys.
+int zoom_step_for_key(int key)
+{
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return 1;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+// A menu entry's text shows "&" as a mnemonic marker unless it is doubled.
+QString menu_text(const QString& label)
+{
+    return QString(label).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
+    lineNumberArea = new LineNumberArea(this);
+
+    // The document keeps the layout and deletes the toolkit's own one. The layout measures
+    // text on the viewport, as the toolkit's layout did.
+    _spacing_layout = new SpacedPlainTextDocumentLayout(document());
+    _spacing_layout->setPaintDevice(viewport());
+    document()->setDocumentLayout(_spacing_layout);
+
+    _scrollbar_hide_timer = new QTimer(this);
+    _scrollbar_hide_timer->setObjectName(QStringLiteral("_scrollbar_hide_timer"));
+    _scrollbar_hide_timer->setSingleShot(true);
+    _scrollbar_hide_timer->setInterval(SCROLLBAR_HIDE_DELAY_MS);
+    connect(_scrollbar_hide_timer, &QTimer::timeout, this, &CodeEditor::_hide_scrollbar);
+
+    // Where one signal feeds two slots, they run in the order connected here.
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateLineNumberAreaWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::updateLineNumberArea);
+    connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_sync_word_index_overlay);
+    connect(document(), &QTextDocument::contentsChange, this, &CodeEditor::_on_document_contents_change);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_update_word_index_overlay);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_update_word_index_overlay);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_flash_scrollbar);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::_flash_scrollbar);
+
+    updateLineNumberAreaWidth(0);
+    setWordWrap(true);
+    _update_word_index_overlay();
+    document()->setModified(false);
 }
+
+CodeEditor::~CodeEditor() = default;
+
+EditorHost* CodeEditor::host() const
+{
+    if (_host)
+        return _host;
+    return dynamic_cast<EditorHost*>(window());
+}
+
+// --- Text
 
 QString CodeEditor::documentText() const
 {
     return separators_to_line_feeds(document()->toRawText());
+}
+
+void CodeEditor::paste_plain_text()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasText())
+        return;
+    const QString text = data->text();
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+}
+
+void CodeEditor::insertFromMimeData(const QMimeData* source)
+{
+    if (source && (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) && source->hasText()) {
+        const QString text = source->text();
+        if (!text.isEmpty()) {
+            insertPlainText(text);
+            return;
+        }
+    }
+    // The toolkit may read rich or Markdown clipboard formats before it falls back to text.
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+// --- Wrap
+
+void CodeEditor::setWordWrap(bool enabled)
+{
+    _wrap_enabled = enabled;
+    _refresh_wrap_layout(true);
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+}
+
+void CodeEditor::_refresh_wrap_layout(bool force)
+{
+    if (_refreshing_wrap_layout)
+        return;
+    const int width = viewport()->width();
+    if (!force && width == _last_wrap_viewport_width && _wrap_enabled == _last_wrap_enabled)
+        return;
+    _last_wrap_viewport_width = width;
+    _last_wrap_enabled = _wrap_enabled;
+    _refreshing_wrap_layout = true;
+    const auto done = qScopeGuard([this] { _refreshing_wrap_layout = false; });
+
+    // Passing through "no wrap" makes the toolkit lay every block out again at the current width.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (_wrap_enabled) {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+}
+
+// --- Self-hiding scroll bar
+
+void CodeEditor::setAutoHideScrollbar(bool enabled)
+{
+    _auto_hide_scrollbar = enabled;
+    QScrollBar* bar = verticalScrollBar();
+    if (enabled) {
+        // Always on keeps the bar's slot reserved, so the text width never changes when the
+        // bar itself comes and goes.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        bar->hide();
+    } else {
+        _scrollbar_hide_timer->stop();
+        bar->show();
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+}
+
+void CodeEditor::_flash_scrollbar()
+{
+    if (!_auto_hide_scrollbar)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->minimum() == bar->maximum())
+        return;
+    bar->show();
+    _scrollbar_hide_timer->start();
+}
+
+void CodeEditor::_hide_scrollbar()
+{
+    if (_auto_hide_scrollbar)
+        verticalScrollBar()->hide();
+}
+
+// --- Gutter
+
+int CodeEditor::lineNumberAreaWidth() const
+{
+    if (!_line_numbers_visible)
+        return 0;
+    return gutter_width_px(blockCount(), fontMetrics().horizontalAdvance(QLatin1Char('9')));
+}
+
+void CodeEditor::setLineNumbersVisible(bool visible)
+{
+    _line_numbers_visible = visible;
+    _apply_viewport_margins();
+    viewport()->update();
+    _update_word_index_overlay();
+}
+
+void CodeEditor::updateLineNumberAreaWidth(int)
+{
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+}
+
+void CodeEditor::updateLineNumberArea(const QRect& rect, int dy)
+{
+    if (dy != 0) {
+        lineNumberArea->scroll(0, dy);
+    } else {
+        lineNumberArea->update(0, rect.y() + viewportMargins().top(), lineNumberArea->width(), rect.height());
+    }
+    if (rect.contains(viewport()->rect()))
+        updateLineNumberAreaWidth(0);
+}
+
+void CodeEditor::_place_line_number_area()
+{
+    if (!_line_numbers_visible)
+        return;
+    const QRect contents = contentsRect();
+    lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), lineNumberAreaWidth(), contents.height()));
+}
+
+void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent* event)
+{
+    if (!_line_numbers_visible)
+        return;
+    const QRect damaged = event->rect();
+    QPainter painter(lineNumberArea);
+    painter.fillRect(damaged, palette().color(QPalette::AlternateBase));
+    painter.setPen(palette().color(QPalette::Window).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    painter.setFont(font());
+
+    // Block positions are taken on the viewport and moved down by its top margin, so each
+    // number stands level with the first line of its paragraph whatever lies above the text.
+    const int top_margin = viewportMargins().top();
+    const int number_width = lineNumberAreaWidth() - GUTTER_PADDING_PX;
+    const int number_height = fontMetrics().height();
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber() + 1;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top() + top_margin;
+    qreal bottom = top + blockBoundingRect(block).height();
+    while (block.isValid() && top <= damaged.bottom()) {
+        if (block.isVisible() && bottom >= damaged.top()) {
+            painter.drawText(0, static_cast<int>(top), number_width, number_height, Qt::AlignRight,
+                             QString::number(number));
+        }
+        block = block.next();
+        ++number;
+        top = bottom;
+        bottom = top + blockBoundingRect(block).height();
+    }
+}
+
+void CodeEditor::resizeEvent(QResizeEvent* event)
+{
+    // Resizes of the viewport, which every margin change causes, arrive here as well.
+    QPlainTextEdit::resizeEvent(event);
+    _apply_viewport_margins();
+    _place_line_number_area();
+    _refresh_wrap_layout(false);
+    _update_word_index_overlay();
+}
+
+// --- Font
+
+void CodeEditor::setFont(const QFont& font)
+{
+    QPlainTextEdit::setFont(font);
+    document()->setDefaultFont(font);
+    _apply_layout_spacing();
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+}
+
+// --- Line spacing and margins
+
+void CodeEditor::setLineSpacingPercent(double percent)
+{
+    _line_spacing_percent = clamp_line_spacing_percent(percent);
+    _apply_layout_spacing();
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+}
+
+void CodeEditor::_apply_layout_spacing()
+{
+    _spacing_layout->setLineSpacingMultiplier(_line_spacing_percent / 100.0);
+}
+
+void CodeEditor::setTextMarginPercent(int percent)
+{
+    _text_margin_percent = std::max(0, percent);
+    _apply_viewport_margins();
+    _refresh_wrap_layout(false);
+    viewport()->update();
+    _update_word_index_overlay();
+}
+
+int CodeEditor::_effective_text_margin_px() const
+{
+    const QWidget* top_level = window();
+    return effective_text_margin_px(_text_margin_percent, top_level ? top_level->width() : 0, width(),
+                                    contentsRect().width(), lineNumberAreaWidth());
+}
+
+int CodeEditor::_line_spacing_edge_margin_px() const
+{
+    return line_spacing_edge_margin_px(_line_spacing_percent, fontMetrics().height());
+}
+
+int CodeEditor::_line_pitch_px() const
+{
+    // The first paragraph is laid out here if it was not yet (a freshly loaded document has
+    // no layouts), so the pitch is the spaced one rather than a guess from the font.
+    const QTextBlock first = document()->firstBlock();
+    if (first.isValid()) {
+        const qreal height = _spacing_layout->blockLinesHeight(first);
+        const int lines = first.layout() ? first.layout()->lineCount() : 0;
+        if (lines > 0)
+            return line_pitch_px(height, lines, fontMetrics().height());
+    }
+    return line_pitch_px(0.0, 0, fontMetrics().height());
+}
+
+void CodeEditor::_set_viewport_margins(const QMargins& margins)
+{
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+}
+
+void CodeEditor::_apply_viewport_margins()
+{
+    // Viewport resizes caused by the margin changes below come back through resizeEvent.
+    if (_applying_margins)
+        return;
+    _applying_margins = true;
+    const auto done = qScopeGuard([this] { _applying_margins = false; });
+
+    const QFontMetrics metrics = fontMetrics();
+    const int side = _effective_text_margin_px();
+    const int edge = _line_spacing_edge_margin_px();
+    const int left = lineNumberAreaWidth() + side;
+    const int top = (_word_index_visible ? _word_index_top_margin : 0) + edge;
+
+    const int document_margin = document_margin_px(metrics.height(), metrics.descent());
+    if (std::abs(document()->documentMargin() - document_margin) >= 1.0)
+        document()->setDocumentMargin(document_margin);
+    _spacing_layout->setLastBlockExtra(last_block_extra_px(metrics.lineSpacing(), metrics.descent()));
+    const int pitch = _line_pitch_px();
+
+    // The viewport's height once the new top and bottom margins are in place, so that the
+    // snapped margins can be set in one step instead of resizing the viewport twice.
+    const QMargins current = viewportMargins();
+    const int unsnapped_height = viewport()->height() + current.top() + current.bottom() - top - edge;
+    const int bottom = edge + viewport_snap_px(unsnapped_height, pitch);
+    _set_viewport_margins(QMargins(left, top, side, bottom));
+    // A scroll bar that came or went with the new margins changes the height: snap again.
+    const int remainder = viewport_snap_px(viewport()->height(), pitch);
+    if (remainder > 0)
+        _set_viewport_margins(QMargins(left, top, side, bottom + remainder));
+
+    lineNumberArea->setVisible(_line_numbers_visible);
+    _place_line_number_area();
+}
+
+// --- Word index overlay geometry
+
+void CodeEditor::setWordIndexVisible(bool visible)
+{
+    _word_index_visible = visible;
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+    if (!visible)
+        viewport()->update();
+}
+
+void CodeEditor::setWordIndexTopMargin(int pixels)
+{
+    const int value = std::clamp(pixels, 0, MAX_WORD_INDEX_TOP_MARGIN);
+    if (value == _word_index_top_margin)
+        return;
+    _word_index_top_margin = value;
+    _apply_viewport_margins();
+    _update_word_index_overlay();
+}
+
+void CodeEditor::_update_word_index_overlay()
+{
+    // The word index overlay follows the viewport from here once it exists.
+}
+
+void CodeEditor::_sync_word_index_overlay(const QRect&, int)
+{
+    // The word index overlay follows the viewport's update requests from here once it exists.
+}
+
+void CodeEditor::_on_document_contents_change(int, int, int)
+{
+    // The word index overlay marks its word cache stale from here once it exists.
+}
+
+// --- Searching
+
+QString CodeEditor::_normalize_search_text(const QString& text)
+{
+    return normalize_search_text(text);
+}
+
+void CodeEditor::_trigger_search(const QString& text)
+{
+    const QString normalized = _normalize_search_text(text);
+    if (normalized.isEmpty())
+        return;
+    if (EditorHost* h = host())
+        h->editor_launch_web_search(normalized);
+}
+
+void CodeEditor::_trigger_sorkuvai_search(const QString& text)
+{
+    const QString normalized = _normalize_search_text(text);
+    if (normalized.isEmpty())
+        return;
+    if (EditorHost* h = host())
+        h->editor_launch_sorkuvai_search(normalized);
+}
+
+QMenu* CodeEditor::_build_context_menu(const QPoint& pos)
+{
+    // The standard menu wants document coordinates.
+    QMenu* menu = createStandardContextMenu(pos - contentOffset().toPoint());
+
+    QString text = _normalize_search_text(textCursor().selectedText());
+    if (text.isEmpty())
+        text = _normalize_search_text(_word_cursor_at(pos).selectedText());
+    if (text.isEmpty())
+        return menu;
+
+    QList<QAction*> entries;
+    if (is_single_word(text)) {
+        auto* sorkuvai = new QAction(menu_text(sorkuvai_search_label(text)), menu);
+        connect(sorkuvai, &QAction::triggered, this, [this, text] { _trigger_sorkuvai_search(text); });
+        entries.append(sorkuvai);
+    }
+    auto* google = new QAction(menu_text(google_search_label(text)), menu);
+    connect(google, &QAction::triggered, this, [this, text] { _trigger_search(text); });
+    entries.append(google);
+
+    const QList<QAction*> standard = menu->actions();
+    if (standard.isEmpty()) {
+        menu->addActions(entries);
+    } else {
+        QAction* first = standard.first();
+        menu->insertActions(first, entries);
+        menu->insertSeparator(first);
+    }
+    return menu;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = _build_context_menu(event->pos());
+    menu->exec(event->globalPos());
+    menu->deleteLater();
+}
+
+// --- Triple click
+
+void CodeEditor::_reset_triple_click()
+{
+    _triple_click_deadline = 0.0;
+    _triple_click_pos.reset();
+}
+
+void CodeEditor::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const double interval_s = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+        _triple_click_deadline = monotonic_seconds() + interval_s;
+        _triple_click_pos = event->position().toPoint();
+    } else {
+        _reset_triple_click();
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void CodeEditor::mousePressEvent(QMouseEvent* event)
+{
+    _triple_click_selection.reset();
+    const QPoint pos = event->position().toPoint();
+    bool triple = false;
+    if (event->button() == Qt::LeftButton && _triple_click_deadline > 0.0 && _triple_click_pos) {
+        triple = monotonic_seconds() <= _triple_click_deadline
+                 && (pos - *_triple_click_pos).manhattanLength() <= QApplication::startDragDistance();
+    }
+    _reset_triple_click();
+    QPlainTextEdit::mousePressEvent(event);
+    if (triple)
+        _handle_triple_click(pos);
+}
+
+void CodeEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    // A press inside the double click's selection may make the toolkit clear the selection
+    // on release; the triple-clicked word stays selected all the same.
+    if (_triple_click_selection) {
+        setTextCursor(*_triple_click_selection);
+        _triple_click_selection.reset();
+    }
+}
+
+QTextCursor CodeEditor::_word_cursor_at(const QPoint& pos) const
+{
+    QTextCursor cursor = cursorForPosition(pos);
+    // The toolkit's word under a caret in white space is the word before it; a position with
+    // white space (or the paragraph's edge) on both sides has no word under it.
+    const QString text = cursor.block().text();
+    const int offset = cursor.positionInBlock();
+    const auto space_at = [&text](int i) { return i < 0 || i >= text.size() || text.at(i).isSpace(); };
+    if (space_at(offset - 1) && space_at(offset))
+        return cursor;
+    cursor.select(QTextCursor::WordUnderCursor);
+    return cursor;
+}
+
+void CodeEditor::_handle_triple_click(const QPoint& pos)
+{
+    const QTextCursor cursor = _word_cursor_at(pos);
+    const QString text = _normalize_search_text(cursor.selectedText());
+    if (text.isEmpty())
+        return;
+    // The word stays selected, replacing whatever the toolkit selected for this press.
+    setTextCursor(cursor);
+    _triple_click_selection = cursor;
+    _trigger_search(text);
+}
+
+// --- Keys, wheel and focus
+
+void CodeEditor::keyPressEvent(QKeyEvent* event)
+{
+    _reset_triple_click();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int step = zoom_step_for_key(event->key());
+        EditorHost* h = step != 0 ? host() : nullptr;
+        if (h && h->editor_change_font_size(step)) {
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    if (is_navigation_key(event->key())) {
+        if (EditorHost* h = host())
+            h->editor_clear_word_highlight_on_navigation();
+    }
+}
+
+void CodeEditor::wheelEvent(QWheelEvent* event)
+{
+    _reset_triple_click();
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void CodeEditor::focusOutEvent(QFocusEvent* event)
+{
+    _reset_triple_click();
+    QPlainTextEdit::focusOutEvent(event);
+    if (EditorHost* h = host())
+        h->editor_clear_word_highlight_on_blur();
 }
 
 } // namespace kavrel

@@ -2,20 +2,159 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QTextCursor>
+
+#include <optional>
+
+class QMenu;
+class QTimer;
 
 namespace kavrel {
 
-// The writing surface of the main window.
+class EditorHost;
+class LineNumberArea;
+class SpacedPlainTextDocumentLayout;
+
+// The writing surface of the main window: plain-text editing with a gutter of paragraph
+// numbers, word wrap, a scroll bar that can hide itself, line spacing and side margins, a
+// triple click and context-menu entries that search the web, and plain-text paste.
+//
+// The editor asks its host (EditorHost) for what only the window can do; without a host every
+// such gesture is harmless.
 class CodeEditor : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     explicit CodeEditor(QWidget* parent = nullptr);
+    ~CodeEditor() override;
 
+    // --- Host
+    // An explicit host wins; without one the editor asks whether its top-level window is a
+    // host. The host must outlive the editor or be replaced (nullptr) before it goes away.
+    void setHost(EditorHost* host) { _host = host; }
+    EditorHost* host() const;
+
+    // --- Text
     // The document's text with the user's own characters kept (a no-break space stays one);
     // only paragraph and line separators become line feeds. Every write of the document
     // takes its text from here.
     QString documentText() const;
+
+    // Inserts the clipboard's text as plain text at the cursor, replacing any selection;
+    // nothing when the clipboard offers no text or an empty one.
+    void paste_plain_text();
+
+    // --- Wrap and scroll bar
+    void setWordWrap(bool enabled);
+    bool isWordWrap() const { return _wrap_enabled; }
+    // The vertical scroll bar keeps its slot but only shows while the text moves.
+    void setAutoHideScrollbar(bool enabled);
+    bool isAutoHideScrollbar() const { return _auto_hide_scrollbar; }
+
+    // --- Gutter
+    // 0 while the gutter is hidden.
+    int lineNumberAreaWidth() const;
+    void setLineNumbersVisible(bool visible);
+    bool isLineNumbersVisible() const { return _line_numbers_visible; }
+    // Re-applies the viewport margins (which follow the gutter width); the argument is ignored.
+    void updateLineNumberAreaWidth(int);
+    // Keeps the gutter in step with an update request of the viewport.
+    void updateLineNumberArea(const QRect& rect, int dy);
+    void lineNumberAreaPaintEvent(QPaintEvent* event);
+
+    // Sets the widget's and the document's font and re-applies line spacing and margins.
+    // Every font change of the editor goes through here.
+    void setFont(const QFont& font);
+
+    // --- Line spacing and margins
+    // Kept within 50..300 percent (no number gives 100).
+    void setLineSpacingPercent(double percent);
+    double lineSpacingPercent() const { return _line_spacing_percent; }
+    // Side margins in percent of the window width; negative becomes 0.
+    void setTextMarginPercent(int percent);
+    int textMarginPercent() const { return _text_margin_percent; }
+    // The side margin used on each side, in pixels.
+    int _effective_text_margin_px() const;
+    // The extra room at the top and bottom edges for spread lines, in pixels.
+    int _line_spacing_edge_margin_px() const;
+    // Places the viewport: gutter, side margins, overlay strip, edge room, document margin,
+    // last-block room, and a bottom edge that shows a whole number of lines.
+    void _apply_viewport_margins();
+    // The line pitch that the viewport is snapped to: that of the first paragraph.
+    int _line_pitch_px() const;
+
+    // --- Word index overlay geometry
+    // While the overlay is shown the viewport keeps a clear strip of the top margin above the text.
+    void setWordIndexVisible(bool visible);
+    bool isWordIndexVisible() const { return _word_index_visible; }
+    // Kept within 0..60 pixels.
+    void setWordIndexTopMargin(int pixels);
+    int wordIndexTopMargin() const { return _word_index_top_margin; }
+
+    // --- Searching
+    static QString _normalize_search_text(const QString& text);
+    // Normalise `text`; when not empty, hand it to the host's web (or Sorkuvai) search.
+    void _trigger_search(const QString& text);
+    void _trigger_sorkuvai_search(const QString& text);
+    // The context menu for a request at `pos` (viewport coordinates): the toolkit's standard
+    // entries, with the search entries in front when there is something to search for.
+    // The caller owns the menu.
+    QMenu* _build_context_menu(const QPoint& pos);
+
+    SpacedPlainTextDocumentLayout* spacingLayout() const { return _spacing_layout; }
+    LineNumberArea* lineNumberAreaWidget() const { return lineNumberArea; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void _refresh_wrap_layout(bool force);
+    void _apply_layout_spacing();
+    void _set_viewport_margins(const QMargins& margins);
+    void _place_line_number_area();
+    void _flash_scrollbar();
+    void _hide_scrollbar();
+    void _reset_triple_click();
+    void _handle_triple_click(const QPoint& pos);
+    // A cursor selecting the word under `pos` (viewport coordinates); no selection when the
+    // position lies in white space.
+    QTextCursor _word_cursor_at(const QPoint& pos) const;
+
+    // Where the word index overlay follows the viewport and the document.
+    void _update_word_index_overlay();
+    void _sync_word_index_overlay(const QRect& rect, int dy);
+    void _on_document_contents_change(int position, int removed, int added);
+
+    EditorHost* _host = nullptr;
+
+    bool _wrap_enabled = true;
+    bool _last_wrap_enabled = true;
+    int _last_wrap_viewport_width = -1;
+    bool _refreshing_wrap_layout = false;
+    bool _line_numbers_visible = true;
+    int _text_margin_percent = 0;
+    double _line_spacing_percent = 100.0;
+    bool _applying_margins = false;
+    bool _word_index_visible = false;
+    int _word_index_top_margin = 20;
+    double _triple_click_deadline = 0.0;
+    std::optional<QPoint> _triple_click_pos;
+    // The word a triple click selected, put back after the toolkit has handled the release.
+    std::optional<QTextCursor> _triple_click_selection;
+    bool _auto_hide_scrollbar = false;
+
+    LineNumberArea* lineNumberArea = nullptr;
+    SpacedPlainTextDocumentLayout* _spacing_layout = nullptr;
+    QTimer* _scrollbar_hide_timer = nullptr;
 };
 
 } // namespace kavrel

@@ -24,6 +24,10 @@ public:
     // Windows: the program icon ("kavrel.ico" beside the data or the executable, else the
     // executable's own). A null icon where the platform has none to offer.
     virtual QIcon application_icon() = 0;
+
+    // The editor font family used when the settings name none: "Segoe UI" on Windows,
+    // ".AppleSystemUIFont" on macOS, the toolkit's default elsewhere.
+    virtual QString default_font_family() = 0;
 };
 
 // Questions about the macOS App Sandbox. Outside it (and on every other platform) the

@@ -3,6 +3,7 @@
 #include "platform/platform_integration.h"
 
 #include <QDir>
+#include <QFontDatabase>
 
 namespace kavrel {
 namespace {
@@ -12,6 +13,7 @@ public:
     void set_app_user_model_id(const QString&) override {}
     void deliver_launch_events(QCoreApplication&) override {}
     QIcon application_icon() override { return {}; }
+    QString default_font_family() override { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
 };
 
 class NoSandbox final : public SandboxPlatform {

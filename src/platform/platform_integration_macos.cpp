@@ -18,6 +18,7 @@ public:
     // it lets KavrelApplication store it before the window exists.
     void deliver_launch_events(QCoreApplication& app) override { app.processEvents(); }
     QIcon application_icon() override { return {}; }
+    QString default_font_family() override { return QStringLiteral(".AppleSystemUIFont"); }
 };
 
 class MacSandbox final : public SandboxPlatform {

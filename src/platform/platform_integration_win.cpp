@@ -38,6 +38,8 @@ public:
         }
         return {};
     }
+
+    QString default_font_family() override { return QStringLiteral("Segoe UI"); }
 };
 
 class NoSandbox final : public SandboxPlatform {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/preference_schema.h"
 
+#include "editor/line_spacing.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -128,7 +130,7 @@ int normalize_autosave_interval(const SettingsDict& value)
 int normalize_text_margin_percent(const SettingsDict& value)
 {
     const std::optional<qint64> v = to_whole_number(value);
-    return v && one_of(TEXT_MARGIN_PERCENTS, *v) ? static_cast<int>(*v) : 0;
+    return v ? normalize_text_margin_percent(static_cast<double>(*v)) : 0;
 }
 
 int normalize_reading_speed(const SettingsDict& value, int default_wpm)
@@ -195,14 +197,7 @@ QString normalize_search_url_prefix(const SettingsDict& value, const QString& de
 
 QString normalize_line_spacing_preset(const SettingsDict& value)
 {
-    std::optional<QString> text = lowered_text(value);
-    if (text) {
-        for (QChar& c : *text) {
-            if (c.isSpace())
-                c = QLatin1Char('_');
-        }
-    }
-    return pick(text, {"condensed", "single_line", "one_half_lines", "double", "triple"}, "single_line");
+    return normalize_line_spacing_preset(value.is_string() ? json_text(value) : QString());
 }
 
 int normalize_word_index_top_margin(const SettingsDict& value)

@@ -39,7 +39,6 @@ inline constexpr char DEFAULT_SORKUVAI_SEARCH_URL_PREFIX[] = "https://sorkuvai.c
 
 inline constexpr std::array<int, 5> AUTOSAVE_INTERVALS{0, 2, 5, 15, 30};
 inline constexpr std::array<int, 8> READING_SPEEDS{50, 100, 150, 200, 250, 300, 350, 400};
-inline constexpr std::array<int, 6> TEXT_MARGIN_PERCENTS{0, 5, 10, 15, 20, 25};
 
 // The five default opacities (0-255) that go with an overlay colour.
 struct WordIndexVisualPreset {

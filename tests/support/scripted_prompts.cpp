@@ -16,6 +16,24 @@ QString ScriptedPrompts::button_name(StandardButton b)
     return QStringLiteral("NoButton");
 }
 
+// Out of line on purpose: inlined into tests, the variant's construction trips a false
+// "may be used uninitialized" warning in GCC 12.
+void ScriptedPrompts::answer_button(StandardButton b) { answers_.emplace_back(std::in_place_type<StandardButton>, b); }
+void ScriptedPrompts::answer_choice(int index) { answers_.emplace_back(std::in_place_type<int>, index); }
+void ScriptedPrompts::answer_path(const QString& path) { answers_.emplace_back(std::in_place_type<QString>, path); }
+void ScriptedPrompts::answer_text(std::optional<QString> text)
+{
+    answers_.emplace_back(std::in_place_type<std::optional<QString>>, std::move(text));
+}
+void ScriptedPrompts::answer_font(std::optional<QFont> font)
+{
+    answers_.emplace_back(std::in_place_type<std::optional<QFont>>, std::move(font));
+}
+void ScriptedPrompts::answer_color(std::optional<QColor> color)
+{
+    answers_.emplace_back(std::in_place_type<std::optional<QColor>>, std::move(color));
+}
+
 QString ScriptedPrompts::verdict() const
 {
     QStringList out = problems_;

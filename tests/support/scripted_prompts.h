@@ -26,13 +26,13 @@ public:
     using Answer = std::variant<StandardButton, int, QString, std::optional<QString>, std::optional<QFont>,
                                 std::optional<QColor>>;
 
-    void answer_button(StandardButton b) { answers_.push_back(b); }
-    void answer_choice(int index) { answers_.push_back(index); }
+    void answer_button(StandardButton b);
+    void answer_choice(int index);
     // For file dialogs: the path returned ("" for a cancelled dialog).
-    void answer_path(const QString& path) { answers_.push_back(path); }
-    void answer_text(std::optional<QString> text) { answers_.push_back(std::move(text)); }
-    void answer_font(std::optional<QFont> font) { answers_.push_back(std::move(font)); }
-    void answer_color(std::optional<QColor> color) { answers_.push_back(std::move(color)); }
+    void answer_path(const QString& path);
+    void answer_text(std::optional<QString> text);
+    void answer_font(std::optional<QFont> font);
+    void answer_color(std::optional<QColor> color);
 
     const QList<Record>& records() const { return records_; }
     const Record& last() const { return records_.back(); }

@@ -5,6 +5,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ struct WindowFixture {
         env.prompts = prompts;
         env.desktop = desktop;
         env.home_dir = home.path();
+        // The settings file lives beside the program: keep it inside the temporary home too.
+        QDir(home.path()).mkpath(QStringLiteral("program"));
+        env.program_dir = home.filePath(QStringLiteral("program"));
         window = std::make_unique<Notepad>(std::move(initial_file), restore_last_session, env);
     }
 

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/text_counts.h"
+
+#include "analysis/script_class.h"
+#include "analysis/word_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace kavrel {
+
+namespace {
+
+// Nearest whole number, exact halves to the even neighbour, whatever the floating-point
+// environment's rounding mode happens to be.
+qint64 round_half_even(double value)
+{
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    const auto whole = qint64(floor);
+    if (fraction > 0.5) {
+        return whole + 1;
+    }
+    if (fraction < 0.5) {
+        return whole;
+    }
+    return whole % 2 == 0 ? whole : whole + 1;
+}
+
+struct ClassCounts {
+    qsizetype tamil = 0;
+    qsizetype english = 0;
+    qsizetype other = 0;
+
+    void add(ScriptClass script) noexcept
+    {
+        switch (script) {
+        case ScriptClass::Tamil:
+            ++tamil;
+            break;
+        case ScriptClass::English:
+            ++english;
+            break;
+        case ScriptClass::Other:
+            ++other;
+            break;
+        }
+    }
+};
+
+// Everything counted in the word scanner's single pass over a text.
+//
+// Script classes: adding a block's Tamil mask to its in-word mask makes the carry run through
+// every word that holds a Tamil character and come out at that word's end bit, so the end bits
+// left in (in_word + tamil) & ~in_word mark exactly the words with a Tamil character; the carry
+// out of bit 63 takes a word on into the next block. The same goes for ASCII letters. A word
+// with neither is Other; a word with only one kind is of that script; the rare word with both
+// is classified on its own text by the counts.
+//
+// Sentences: a sentence starts at a character that is neither white space nor a terminator and
+// whose nearest earlier non-space character is a terminator or does not exist. Adding the units
+// just after terminators to the white-space mask carries each one across the spaces that follow
+// to the next non-space unit; the start of the text acts as a terminator.
+template <bool Scripts, bool Sentences>
+class BlockCounter {
+public:
+    explicit BlockCounter(QStringView text) : m_text(text) {}
+
+    void operator()(const word_scan::Block& block)
+    {
+        using word_scan::add_with_carry;
+        using word_scan::bit_count;
+        m_words += bit_count(block.starts);
+        m_surrogate_pairs += block.surrogate_pairs;
+        if constexpr (Scripts) {
+            const std::uint64_t with_tamil =
+                add_with_carry(block.in_word, block.tamil, m_tamil_carry) & ~block.in_word;
+            const std::uint64_t with_latin =
+                add_with_carry(block.in_word, block.latin, m_latin_carry) & ~block.in_word;
+            m_with_tamil += bit_count(with_tamil);
+            m_with_latin += bit_count(with_latin);
+            if (const std::uint64_t both = with_tamil & with_latin) [[unlikely]] {
+                settle_mixed_words(block, both);
+            }
+            if (block.starts != 0) {
+                m_last_start = block.base + 63 - std::countl_zero(block.starts);
+            }
+        }
+        if constexpr (Sentences) {
+            const std::uint64_t content = ~(block.space | block.terminator);
+            const std::uint64_t reached =
+                add_with_carry(block.space, block.terminator << 1, m_sentence_carry) & ~block.space;
+            m_sentence_carry |= block.terminator >> 63;
+            m_sentences += bit_count(reached & content);
+        }
+    }
+
+    qsizetype words() const noexcept { return m_words; }
+    qsizetype sentences() const noexcept { return m_sentences; }
+    qsizetype code_points() const noexcept { return m_text.size() - m_surrogate_pairs; }
+    ClassCounts classes() const noexcept
+    {
+        ClassCounts counts;
+        counts.tamil = m_with_tamil - m_with_both + m_mixed.tamil;
+        counts.english = m_with_latin - m_with_both + m_mixed.english;
+        counts.other = m_words - counts.tamil - counts.english;
+        return counts;
+    }
+
+private:
+    // Words that hold both Tamil characters and ASCII letters, each marked by its end bit.
+    void settle_mixed_words(const word_scan::Block& block, std::uint64_t ends)
+    {
+        for (; ends != 0; ends &= ends - 1) {
+            const int bit = std::countr_zero(ends);
+            const std::uint64_t starts_before = block.starts & ((std::uint64_t(1) << bit) - 1);
+            const qsizetype start = starts_before != 0
+                ? block.base + 63 - std::countl_zero(starts_before)
+                : m_last_start;
+            const qsizetype end = block.base + bit;
+            m_mixed.add(classify_word_script_uncached(m_text.sliced(start, end - start)));
+            ++m_with_both;
+        }
+    }
+
+    QStringView m_text;
+    qsizetype m_words = 0;
+    qsizetype m_surrogate_pairs = 0;
+    std::uint64_t m_tamil_carry = 0;
+    std::uint64_t m_latin_carry = 0;
+    qsizetype m_with_tamil = 0;
+    qsizetype m_with_latin = 0;
+    qsizetype m_with_both = 0;
+    ClassCounts m_mixed;
+    qsizetype m_last_start = 0;
+    std::uint64_t m_sentence_carry = 1;
+    qsizetype m_sentences = 0;
+};
+
+template <bool Scripts, bool Sentences>
+BlockCounter<Scripts, Sentences> run_counter(QStringView text)
+{
+    BlockCounter<Scripts, Sentences> counter(text);
+    word_scan::scan_blocks<Scripts, Sentences>(text, counter);
+    return counter;
+}
+
+template <bool Scripts, bool Sentences>
+void count_into(QStringView text, CounterFlags flags, ReadingSpeeds speeds, CountsRecord& record)
+{
+    const auto counter = run_counter<Scripts, Sentences>(text);
+    if (flags.words) {
+        record.words = counter.words();
+    }
+    if constexpr (Sentences) {
+        record.sentences = counter.sentences();
+    }
+    if (flags.chars) {
+        record.chars = counter.code_points();
+    }
+    if constexpr (Scripts) {
+        const ClassCounts counts = counter.classes();
+        record.reading = reading_time_text(counts.tamil, counts.english, counts.other, speeds);
+    }
+}
+
+} // namespace
+
+CounterFlags status_counter_flags(bool show_words, bool show_sentences, bool show_chars,
+                                  bool reading_time_enabled) noexcept
+{
+    return CounterFlags{show_words, show_sentences, show_chars, reading_time_enabled};
+}
+
+qsizetype count_code_points(QStringView text) noexcept
+{
+    // Every unit is a code point except the second unit of a well-formed pair.
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        pairs += QChar::isHighSurrogate(p[i - 1]) & QChar::isLowSurrogate(p[i]);
+    }
+    return n - pairs;
+}
+
+qsizetype count_sentences(QStringView text) noexcept
+{
+    return run_counter<false, true>(text).sentences();
+}
+
+QString reading_time_text(qsizetype tamil, qsizetype english, qsizetype other,
+                          ReadingSpeeds speeds)
+{
+    const qsizetype words = tamil + english + other;
+    if (words == 0) {
+        return QStringLiteral("<1 min");
+    }
+    const double tamil_wpm = std::max(speeds.tamil_wpm, 1);
+    const double english_wpm = std::max(speeds.english_wpm, 1);
+    const double minutes =
+        double(tamil) / tamil_wpm + double(english) / english_wpm + double(other) / OTHER_READING_WPM;
+    const QString estimate = minutes < 1.0 ? QStringLiteral("<1")
+                                           : QString::number(qint64(std::ceil(minutes)));
+    const qint64 tamil_percent = round_half_even(double(tamil) * 100.0 / double(words));
+    const qint64 english_percent = round_half_even(double(english) * 100.0 / double(words));
+    return estimate + QStringLiteral(" min | Ta ") + QString::number(tamil_percent)
+        + QStringLiteral("% En ") + QString::number(english_percent) + QStringLiteral("%");
+}
+
+QString reading_time_body(const QStringList& words, ReadingSpeeds speeds)
+{
+    ClassCounts counts;
+    for (const QString& word : words) {
+        counts.add(classify_word_script_cached(word));
+    }
+    return reading_time_text(counts.tamil, counts.english, counts.other, speeds);
+}
+
+CountsRecord count_text(QStringView text, CounterFlags flags, ReadingSpeeds speeds)
+{
+    // Words, their classes and the sentences come from one pass over the text, which also finds
+    // the surrogate pairs the character count needs. The classes are taken from the characters
+    // in each word as the scan sees them: the memo's verdict, without building, hashing or
+    // storing a string per word. No list of words is ever made.
+    CountsRecord record;
+    if (flags.reading) {
+        if (flags.sentences) {
+            count_into<true, true>(text, flags, speeds, record);
+        } else {
+            count_into<true, false>(text, flags, speeds, record);
+        }
+    } else if (flags.words || flags.sentences) {
+        if (flags.sentences) {
+            count_into<false, true>(text, flags, speeds, record);
+        } else {
+            count_into<false, false>(text, flags, speeds, record);
+        }
+    } else if (flags.chars) {
+        record.chars = count_code_points(text);
+    }
+    return record;
+}
+
+} // namespace kavrel

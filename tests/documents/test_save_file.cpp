@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving the window's document: what is written, where Save As starts, what a failure says.
+#include "app/notepad.h"
+#include "documents/file_error.h"
+#include "editor/code_editor.h"
+#include "settings/settings_manager.h"
+#include "support/window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QtTest>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+const QString SAVE_FILTER = QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)");
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return f.readAll();
+}
+
+QByteArray native(QByteArray lf_bytes)
+{
+    if (Notepad::NATIVE_NEWLINE == u"CRLF")
+        lf_bytes.replace("\n", "\r\n");
+    return lf_bytes;
+}
+
+QString native_path(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Types `text` into the widget one character at a time, as key presses carrying that text.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Replaces the document's text the way an edit does, so the document counts as modified.
+void edit_text(Notepad& w, const QString& text)
+{
+    QTextCursor cursor(w.editor->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+// A window whose Open and Save As start in its temporary home.
+struct SaveFixture : WindowFixture {
+    SaveFixture() { window->default_directory = native_path(home.path()); }
+    QString in_home(const QString& name) const { return native_path(QDir(home.path()).filePath(name)); }
+};
+
+} // namespace
+
+class TestSaveFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void untitled_save_suggests_name_and_writes_typed_text()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        w.editor->setFocus();
+        QTest::keyClicks(w.editor, QStringLiteral("Hello world: a/b test"));
+        QTest::keyClick(w.editor, Qt::Key_Return);
+        type_text(w.editor, QStringLiteral("வணக்கம் உலகம்"));
+        QVERIFY(w.editor->document()->isModified());
+
+        const QString chosen = f.in_home(QStringLiteral("drafts/Hello world ab test.txt"));
+        f.prompts->answer_path(chosen);
+        const qint64 generation = w._save_generation;
+        QVERIFY(w.save_file());
+
+        QCOMPARE(f.prompts->records().size(), 1);
+        const ScriptedPrompts::Record& dialog = f.prompts->last();
+        QCOMPARE(dialog.kind, QStringLiteral("save_file_name"));
+        QCOMPARE(dialog.title, QStringLiteral("Save File As"));
+        QCOMPARE(native_path(dialog.text), f.in_home(QStringLiteral("Hello world ab test.txt")));
+        QCOMPARE(dialog.buttons, QStringList{SAVE_FILTER});
+
+        QCOMPARE(read_bytes(chosen), native("Hello world: a/b test\nவணக்கம் உலகம்"));
+        QCOMPARE(w._save_generation, generation + 1);
+        QCOMPARE(w.current_path, chosen);
+        QCOMPARE(w._grant_path, chosen);
+        QVERIFY(!w.editor->document()->isModified());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Hello world ab test.txt - Kavrel"));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved: ") + chosen);
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("drafts")));
+        QCOMPARE(w._source_encoding, QStringLiteral("utf-8"));
+        QCOMPARE(w._source_had_bom, false);
+        QCOMPARE(w._source_newline, Notepad::NATIVE_NEWLINE);
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void save_as_start_path_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("titled");
+        QTest::addColumn<QString>("start"); // relative to the home; "" for the document's own path
+
+        QTest::newRow("untitled, words") << QStringLiteral("Hello world: a/b test") << false
+                                         << QStringLiteral("Hello world ab test.txt");
+        QTest::newRow("untitled, only question marks") << QStringLiteral("??? ???") << false
+                                                       << QStringLiteral("Untitled.txt");
+        QTest::newRow("titled document") << QStringLiteral("Hello again") << true << QString();
+    }
+
+    void save_as_start_path()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, titled);
+        QFETCH(QString, start);
+
+        SaveFixture f;
+        Notepad& w = *f.window;
+        QString own;
+        if (titled) {
+            own = native_path(f.write_file(QStringLiteral("notes/own.md"), "old"));
+            QVERIFY(w._open_file_path(own));
+            w.default_directory = native_path(f.home.path());
+        }
+        edit_text(w, text);
+        f.prompts->answer_path(QString()); // cancelled
+        QVERIFY(titled ? !w.save_file_as() : !w.save_file());
+        QCOMPARE(native_path(f.prompts->last().text), start.isEmpty() ? own : f.in_home(start));
+
+        // Cancelling changed nothing.
+        QVERIFY(w.editor->document()->isModified());
+        QCOMPARE(w.current_path, titled ? std::optional<QString>(own) : std::nullopt);
+        if (titled)
+            QCOMPARE(read_bytes(own), QByteArray("old"));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void saving_converts_utf16_crlf_to_utf8_native()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        // "அ\r\nb\r\n" in UTF-16 LE with a byte-order mark.
+        const QString path = f.write_file(QStringLiteral("wide.txt"),
+                                          QByteArray("\xFF\xFE\x85\x0B\r\0\n\0b\0\r\0\n\0", 14));
+        QVERIFY(w._open_file_path(path));
+        QCOMPARE(w._source_encoding, QStringLiteral("utf-16"));
+        QCOMPARE(w._source_newline, QStringLiteral("CRLF"));
+
+        const qint64 generation = w._save_generation;
+        QVERIFY(w.save_file());
+        QCOMPARE(read_bytes(path), native("அ\nb\n"));
+        QCOMPARE(w._source_encoding, QStringLiteral("utf-8"));
+        QCOMPARE(w._source_had_bom, false);
+        QCOMPARE(w._source_newline, Notepad::NATIVE_NEWLINE);
+        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, no BOM, ") + Notepad::NATIVE_NEWLINE);
+        QCOMPARE(w._save_generation, generation + 1);
+        QVERIFY(f.prompts->records().isEmpty());
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void failed_save_as_restores_previous_path()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        const QString own = native_path(f.write_file(QStringLiteral("own.txt"), "old"));
+        QVERIFY(w._open_file_path(own));
+        edit_text(w, QStringLiteral("changed"));
+        const QString title = w.windowTitle();
+
+        // A folder that cannot exist: its parent is a regular file (this fails for root too).
+        f.write_file(QStringLiteral("plain"), "a file");
+        const QString impossible = f.in_home(QStringLiteral("plain/new.txt"));
+        f.prompts->answer_path(impossible);
+        f.prompts->answer_button(StandardButton::Close);
+        QVERIFY(!w.save_file_as());
+
+        const ScriptedPrompts::Record& box = f.prompts->last();
+        QCOMPARE(box.kind, QStringLiteral("critical-question"));
+        QCOMPARE(box.title, QStringLiteral("Save Failed"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Could not save file:\n")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(f.in_home(QStringLiteral("plain"))), qPrintable(box.text));
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
+
+        QCOMPARE(w.current_path, own);
+        QCOMPARE(w._grant_path, own);
+        QCOMPARE(w.windowTitle(), title);
+        QVERIFY(w.editor->document()->isModified());
+        QCOMPARE(read_bytes(own), QByteArray("old"));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void refused_write_says_why_and_keeps_document_modified()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        const QString path = f.write_file(QStringLiteral("locked.txt"), QByteArray("\xEF\xBB\xBFold"));
+        QVERIFY(w._open_file_path(path));
+        edit_text(w, QStringLiteral("new text"));
+        w._document_writer = [](const QString& target, const QString&) {
+            throw FileError(FileError::Kind::PermissionDenied, QStringLiteral("Permission denied: ") + target, target);
+        };
+        f.prompts->answer_button(StandardButton::Close);
+        QVERIFY(!w.save_file());
+
+        const ScriptedPrompts::Record& box = f.prompts->last();
+        QCOMPARE(box.kind, QStringLiteral("critical-question"));
+        QCOMPARE(box.title, QStringLiteral("Save Failed"));
+        QCOMPARE(box.text, QStringLiteral("Permission to write this file was denied:\n%1\n\n"
+                                          "The file may be read-only, or open in another program.\n\n"
+                                          "Permission denied: %1\n\nYour changes are NOT saved.")
+                               .arg(*w.current_path));
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
+        QCOMPARE(box.default_button, QStringLiteral("Close"));
+
+        QVERIFY(w.editor->document()->isModified());
+        QCOMPARE(w.windowTitle(), QStringLiteral("locked.txt* - Kavrel"));
+        QCOMPARE(w._source_encoding, QStringLiteral("utf-8-sig"));
+        QCOMPARE(w._source_had_bom, true);
+        QCOMPARE(read_bytes(path), QByteArray("\xEF\xBB\xBFold"));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void unsaved_changes_answered_yes_saves_through_save_as()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        edit_text(w, QStringLiteral("Draft of a letter"));
+        const QString chosen = f.in_home(QStringLiteral("letter.txt"));
+        f.prompts->answer_button(StandardButton::Yes);
+        f.prompts->answer_path(chosen);
+        w.new_file();
+
+        QCOMPARE(f.prompts->records().size(), 2);
+        QCOMPARE(native_path(f.prompts->last().text), f.in_home(QStringLiteral("Draft of a letter.txt")));
+        QCOMPARE(read_bytes(chosen), QByteArray("Draft of a letter"));
+        QCOMPARE(w.current_path, std::nullopt);
+        QCOMPARE(w.editor->documentText(), QString());
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void opening_and_saving_move_the_start_folder()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        const QString opened = f.write_file(QStringLiteral("a/b/opened.txt"), "x");
+        QVERIFY(w._open_file_path(opened));
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a/b")));
+
+        w._update_default_directory(QString());
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a/b")));
+        w._update_default_directory(QStringLiteral("~/elsewhere"));
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("elsewhere")));
+        w._update_default_directory(f.in_home(QStringLiteral("a")));
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a")));
+        w._update_default_directory(QStringLiteral("bad\0path"));
+        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a")));
+        QCOMPARE(w._io_path(opened), opened); // outside the sandbox every write uses the path as given
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    void window_owns_a_settings_store_and_app_data_folder()
+    {
+        SaveFixture f;
+        Notepad& w = *f.window;
+        QVERIFY(w.settings);
+        QCOMPARE(w.settings->fallback_path, f.in_home(QStringLiteral(".config/Kavrel/settings.json")));
+        const QString app_data = Notepad::_get_app_data_dir(f.home.path());
+        QCOMPARE(app_data, f.in_home(QStringLiteral("Documents/Kavrel")));
+        QVERIFY(QFileInfo(app_data).isDir());
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+};
+
+QTEST_MAIN(TestSaveFile)
+#include "test_save_file.moc"

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A process saving in a loop is killed at random moments; the file it saves must always be
+// one whole document, never a mixture or a truncated one.
+#include "documents/atomic_write.h"
+#include "save_loop_document.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return f.readAll();
+}
+
+// Waits on the monotonic clock, without giving up the processor, so that the kill lands at
+// an arbitrary point of the child's work.
+void pause_for(qint64 microseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.nsecsElapsed() < microseconds * 1000) {
+    }
+}
+
+} // namespace
+
+class TestSaveReliability : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killed_saver_leaves_whole_file()
+    {
+        constexpr int rounds = 220;
+        constexpr quint32 seed = 20250214;
+        QRandomGenerator random(seed);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("document.txt"));
+        QVERIFY(atomic_write_text(target, save_loop_document(0)));
+        qint64 last = 0;
+        int mid_write = 0;
+        int killed_before_first_save = 0;
+
+        for (int round = 0; round < rounds; ++round) {
+            QProcess child;
+            child.setProgram(QStringLiteral(KAVREL_SAVE_LOOP_HELPER));
+            child.setArguments({target, QString::number(last + 1)});
+            child.setProcessChannelMode(QProcess::SeparateChannels);
+            child.start();
+            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+
+            // Let it finish a few saves (sometimes none), then kill it at a random moment.
+            const int saves_first = static_cast<int>(random.bounded(3));
+            QByteArray output;
+            while (output.count('\n') < saves_first && child.state() == QProcess::Running) {
+                if (child.waitForReadyRead(5000))
+                    output += child.readAllStandardOutput();
+                else
+                    break;
+            }
+            pause_for(random.bounded(3000));
+            QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            output += child.readAllStandardOutput();
+
+            qint64 reported = last;
+            for (const QByteArray& line : output.split('\n')) {
+                if (!line.isEmpty())
+                    reported = line.toLongLong();
+            }
+            if (reported == last)
+                ++killed_before_first_save;
+
+            // Whole, and either the last reported save or the one after it.
+            const QByteArray bytes = read_bytes(target);
+            const qint64 index = save_loop_index(bytes);
+            QVERIFY2(index == reported || index == reported + 1,
+                     qPrintable(QStringLiteral("round %1: file holds %2, last reported save %3")
+                                    .arg(round).arg(index).arg(reported)));
+            QVERIFY2(bytes == encode_text_for_disk(save_loop_document(index)),
+                     qPrintable(QStringLiteral("round %1: document %2 is not whole").arg(round).arg(index)));
+            last = index;
+
+            // A temporary file left behind means the kill came while a save was under way.
+            const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("*.tmp~")}, QDir::Files);
+            if (!leftovers.isEmpty())
+                ++mid_write;
+            for (const QString& name : leftovers)
+                QDir(dir.path()).remove(name);
+        }
+        qInfo("%d kills (seed %u): %d landed mid-write, leaving a temporary file; %d before the first save of their "
+              "process; %lld saves in all",
+              rounds, seed, mid_write, killed_before_first_save, last);
+        QVERIFY(mid_write > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaveReliability)
+#include "test_save_reliability.moc"

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/code_editor.h"
+#include "editor/editor_host.h"
+
+#include <QFont>
+#include <QList>
+#include <QStringList>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace kavrel::test {
+
+// A fixed font, so that pixel numbers depend only on the font files installed with the build
+// dependencies.
+inline QFont editor_test_font()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Tamil")});
+    font.setPixelSize(15);
+    return font;
+}
+
+// The editor with the toolkit's protected geometry queries opened up for the tests.
+class ProbeEditor : public CodeEditor {
+public:
+    using QAbstractScrollArea::viewportMargins;
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::blockBoundingRect;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
+
+    // The block's rectangle in viewport coordinates.
+    QRectF viewportGeometry(const QTextBlock& block) const
+    {
+        return blockBoundingGeometry(block).translated(contentOffset());
+    }
+};
+
+// A shown top-level editor of a fixed size and font. Check `exposed` before using it.
+struct ShownEditor {
+    explicit ShownEditor(QSize size = QSize(600, 400))
+    {
+        editor.setFont(editor_test_font());
+        editor.resize(size);
+        editor.show();
+        exposed = QTest::qWaitForWindowExposed(&editor);
+    }
+
+    ProbeEditor editor;
+    bool exposed = false;
+};
+
+// Records what the editor asks of its window; every operation is provided unless switched off.
+struct RecordingHost : EditorHost {
+    bool editor_launch_web_search(const QString& text) override
+    {
+        web_searches.append(text);
+        return true;
+    }
+    bool editor_launch_sorkuvai_search(const QString& text) override
+    {
+        sorkuvai_searches.append(text);
+        return true;
+    }
+    bool editor_change_font_size(int step) override
+    {
+        if (!provide_zoom)
+            return false;
+        font_steps.append(step);
+        return true;
+    }
+    bool editor_clear_word_highlight_on_navigation() override
+    {
+        ++navigations;
+        return true;
+    }
+    bool editor_clear_word_highlight_on_blur() override
+    {
+        ++blurs;
+        return true;
+    }
+
+    QStringList web_searches;
+    QStringList sorkuvai_searches;
+    QList<int> font_steps;
+    int navigations = 0;
+    int blurs = 0;
+    bool provide_zoom = true;
+};
+
+// Words appended until the paragraph wraps over exactly `lines` visual lines in `editor`.
+inline QString paragraph_of_lines(CodeEditor& editor, int lines, const QString& tail = QString())
+{
+    static const QStringList words = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"),
+                                      QStringLiteral("delta"), QStringLiteral("epsilon")};
+    QString text;
+    for (int i = 0; i < 400; ++i) {
+        const QString candidate = text + (text.isEmpty() ? QString() : QStringLiteral(" ")) + words.at(i % words.size());
+        editor.setPlainText(candidate + tail);
+        const QTextBlock first = editor.document()->firstBlock();
+        editor.document()->documentLayout()->blockBoundingRect(first); // lays the block out
+        if (first.layout()->lineCount() > lines)
+            return text;
+        text = candidate;
+    }
+    return text;
+}
+
+} // namespace kavrel::test
