@@ -31,6 +31,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     setWindowTitle(QStringLiteral("Untitled - Kavrel"));
     resize(1000, 650);
     setMinimumWidth(520);
+    _connect_prompt_style_sheet();
 
     // 2. Places and start-up arguments.
     settings = std::make_unique<SettingsManager>(SettingsPlaces{
@@ -75,8 +76,11 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     _source_had_bom = false;
     _source_newline.clear();
 
-    // 9. Signal connections.
-    connect(editor->document(), &QTextDocument::modificationChanged, this, [this] { _update_title(); });
+    // 9. Commands and menus, the signal wiring, the extra shortcuts.
+    _create_actions();
+    _create_menus();
+    _connect_signals();
+    _install_shortcuts();
 
     // 10. Preferences; the user may refuse to go on past a corrupt settings file.
     _startup_cancelled = false;
@@ -84,6 +88,9 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
         _startup_cancelled = true;
         return;
     }
+
+    // 11.
+    _update_export_menu_visibility();
 
     // 12. The file named at start-up.
     if (_initial_file)
@@ -139,6 +146,7 @@ void Notepad::new_file()
     _source_newline.clear();
     editor->document()->setModified(false);
     _update_title();
+    _update_export_menu_visibility();
     _show_status(QStringLiteral("New document"), 2000);
 }
 

@@ -3,9 +3,11 @@
 
 #include "documents/document_loader.h"
 #include "editor/editor_host.h"
+#include "platform/platform_integration.h"
 #include "settings/app_data.h"
 #include "settings/preference_schema.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,9 @@
 #include <optional>
 
 class QAction;
+class QKeySequence;
+class QMenu;
+class QShortcut;
 class QSplitter;
 class QTimer;
 class QStatusBar;
@@ -169,6 +174,60 @@ public:
     bool _markdown_preview_visible = false;
     QList<int> _preview_split_sizes;
 
+    // --- Commands, menus and shortcuts
+    void _create_actions();
+    void _create_menus();
+    void _connect_signals();
+    void _install_shortcuts();
+    // Shows the export commands that suit the open document's extension.
+    void _update_export_menu_visibility();
+
+    QAction* new_act = nullptr;
+    QAction* new_window_act = nullptr;
+    QAction* open_act = nullptr;
+    QAction* save_act = nullptr;
+    QAction* save_as_act = nullptr;
+    QAction* export_text_pdf_act = nullptr;
+    QAction* export_md_pdf_act = nullptr;
+    QAction* exit_act = nullptr;
+    QAction* undo_act = nullptr;
+    QAction* redo_act = nullptr;
+    QAction* cut_act = nullptr;
+    QAction* copy_act = nullptr;
+    QAction* paste_act = nullptr;
+    QAction* select_all_act = nullptr;
+    QAction* font_act = nullptr;
+    QAction* wrap_act = nullptr;
+    QAction* line_spacing_condensed_act = nullptr;
+    QAction* line_spacing_single_act = nullptr;
+    QAction* line_spacing_one_half_act = nullptr;
+    QAction* line_spacing_double_act = nullptr;
+    QAction* line_spacing_triple_act = nullptr;
+    QAction* margin_5_act = nullptr;
+    QAction* margin_10_act = nullptr;
+    QAction* margin_15_act = nullptr;
+    QAction* margin_20_act = nullptr;
+    QAction* margin_25_act = nullptr;
+    QAction* margin_reset_act = nullptr;
+    QAction* line_numbers_act = nullptr;
+    QAction* auto_hide_scrollbar_act = nullptr;
+    QAction* reopen_last_act = nullptr;
+    QMenu* file_menu = nullptr;
+    QMenu* _status_bar_menu = nullptr;
+    QList<QShortcut*> _font_shortcuts;
+    QList<QShortcut*> _plain_paste_shortcuts;
+
+    // --- Font size and the Font dialog
+    static constexpr int MIN_FONT_POINT_SIZE = 6;
+    static constexpr int MAX_FONT_POINT_SIZE = 100;
+    // One zoom step (+1 or -1) from the keys.
+    void _change_font_size(int step);
+    // One clamped size change of `steps` points; the preferences follow 400 ms later.
+    void _apply_font_size_delta(int steps);
+    void change_font();
+    bool editor_change_font_size(int step) override;
+    bool editor_apply_font_size_delta(int steps) override;
+
     // --- Line spacing and margins
     // One of the preset keys ("condensed", "single_line", "one_half_lines", "double", "triple").
     QString _line_spacing_preset = QStringLiteral("single_line");
@@ -188,6 +247,31 @@ public:
     void _toggle_wrap(bool checked);
     void _toggle_line_numbers(bool checked);
     void _toggle_auto_hide_scrollbar(bool checked);
+
+    // --- Theme
+    // The dark-mode decision: whether the editor shows a dark palette for the stored mode.
+    bool _is_dark_mode_active() const;
+    // Whether the system shows a dark appearance: the toolkit's colour scheme where this Qt
+    // reports one, else the palette taken at start-up, else the current palette. Light
+    // without an application object.
+    bool _is_os_dark_mode() const;
+    // Installs the application palette for the stored mode (and, where the platform's menus
+    // need it, their style sheet), then repaints the editor. Does nothing without an
+    // application object.
+    void _apply_theme_preferences();
+    static QString _make_menu_stylesheet(const QColor& background, const QColor& hover_background,
+                                         const QColor& border, const QColor& text,
+                                         const QColor& selection_background, const QColor& selection_text);
+    // The style sheet for a dialog built now; the dialog keeps it when the theme changes later.
+    QString _make_dialog_stylesheet() const;
+    // Follows the system's new appearance when the stored mode is "follow_os".
+    void _on_os_color_scheme_changed();
+    // Connects the toolkit's colour-scheme notification where this Qt has one.
+    void _connect_theme_signals();
+    // Gives the boxes of real Qt prompts the dialog style sheet of the moment.
+    void _connect_prompt_style_sheet();
+    // How dialogs and menus follow the theme on this platform; tests put another platform's here.
+    ThemePlatformRules _theme_platform_rules = app_shell_platform().theme_rules();
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -219,12 +303,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void _show_status(const QString& text, int timeout_ms);
     // The command named `name` (its object name), or null while it does not exist.
     QAction* _command(const char* name) const;
+    QAction* _new_action(QAction* Notepad::*field, const QString& name, const QString& label,
+                         const QKeySequence& shortcut);
+    QAction* _new_action(QAction* Notepad::*field, const QString& name, const QString& label);
+    QAction* _new_toggle(QAction* Notepad::*field, const QString& name, const QString& label, bool checked,
+                         const QKeySequence& shortcut);
+    QAction* _new_toggle(QAction* Notepad::*field, const QString& name, const QString& label, bool checked);
 
     std::shared_ptr<Prompts> _prompts;
     std::shared_ptr<Desktop> _desktop;

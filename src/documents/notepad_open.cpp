@@ -79,6 +79,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     editor->document()->setModified(false);
     _update_default_directory(doc.path);
     _update_title();
+    _update_export_menu_visibility();
 
     if (show_status)
         _show_status(QStringLiteral("Opened: %1").arg(doc.path), 2000);

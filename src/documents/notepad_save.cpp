@@ -52,9 +52,11 @@ bool Notepad::save_file_as(const QString& suggested)
         _grant_path = old_grant;
         _saves_since_grant = old_saves_since_grant;
         _update_title();
+        _update_export_menu_visibility();
         return false;
     }
     _update_title();
+    _update_export_menu_visibility();
     return true;
 }
 

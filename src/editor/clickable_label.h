@@ -19,6 +19,7 @@ Q_SIGNALS:
 protected:
     // A release of the left button emits `clicked` and is accepted; other buttons get the
     // label's ordinary handling.
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

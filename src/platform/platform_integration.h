@@ -2,11 +2,22 @@
 #pragma once
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 
 class QCoreApplication;
 
 namespace kavrel {
+
+// How the platform's dialogs and menus take the program's theme.
+struct ThemePlatformRules {
+    // Dialogs follow the system's light or dark appearance even while the editor's theme is
+    // forced (macOS).
+    bool dialogs_follow_os_appearance = false;
+    // The native menu bar and menus ignore the application palette, so the theme installs a
+    // style sheet for them as well (Windows).
+    bool menus_need_style_sheet = false;
+};
 
 // What start-up needs from the operating system. One implementation per platform, picked
 // when the program is built; every call swallows its own failures.
@@ -28,6 +39,14 @@ public:
     // The editor font family used when the settings name none: "Segoe UI" on Windows,
     // ".AppleSystemUIFont" on macOS, the toolkit's default elsewhere.
     virtual QString default_font_family() = 0;
+
+    // File › New Window: Control+Shift+N on macOS (where Ctrl is Command), Ctrl+Shift+N elsewhere.
+    virtual QKeySequence new_window_shortcut() = 0;
+    // File › Exit: Alt+F4 on Windows, the standard Quit key elsewhere.
+    virtual QKeySequence quit_shortcut() = 0;
+
+    // How dialogs and menus follow the theme here.
+    virtual ThemePlatformRules theme_rules() = 0;
 };
 
 // Questions about the macOS App Sandbox. Outside it (and on every other platform) the

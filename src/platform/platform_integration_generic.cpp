@@ -14,6 +14,9 @@ public:
     void deliver_launch_events(QCoreApplication&) override {}
     QIcon application_icon() override { return {}; }
     QString default_font_family() override { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
+    ThemePlatformRules theme_rules() override { return {}; }
+    QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Ctrl+Shift+N")); }
+    QKeySequence quit_shortcut() override { return QKeySequence(QKeySequence::Quit); }
 };
 
 class NoSandbox final : public SandboxPlatform {

@@ -19,6 +19,14 @@ public:
     void deliver_launch_events(QCoreApplication& app) override { app.processEvents(); }
     QIcon application_icon() override { return {}; }
     QString default_font_family() override { return QStringLiteral(".AppleSystemUIFont"); }
+    ThemePlatformRules theme_rules() override
+    {
+        ThemePlatformRules rules;
+        rules.dialogs_follow_os_appearance = true;
+        return rules;
+    }
+    QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Meta+Shift+N")); }
+    QKeySequence quit_shortcut() override { return QKeySequence(QKeySequence::Quit); }
 };
 
 class MacSandbox final : public SandboxPlatform {

@@ -40,6 +40,14 @@ public:
     }
 
     QString default_font_family() override { return QStringLiteral("Segoe UI"); }
+    ThemePlatformRules theme_rules() override
+    {
+        ThemePlatformRules rules;
+        rules.menus_need_style_sheet = true;
+        return rules;
+    }
+    QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Ctrl+Shift+N")); }
+    QKeySequence quit_shortcut() override { return QKeySequence(QStringLiteral("Alt+F4")); }
 };
 
 class NoSandbox final : public SandboxPlatform {

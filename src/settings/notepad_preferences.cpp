@@ -164,6 +164,7 @@ void Notepad::_apply_settings_dict_inner(const SettingsDict& d)
                                                 QStringLiteral("#202124"));
     _appearance_custom_fg = normalize_hex_color(stored(d, "appearance_custom_fg", to_json(_appearance_custom_fg)),
                                                 QStringLiteral("#f1f3f4"));
+    _apply_theme_preferences();
 
     // 11-12.
     _unicode_substring_highlight = truth_value(stored(d, "unicode_substring_highlight", _unicode_substring_highlight));
