@@ -16,6 +16,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <tuple>
+
 namespace kavrel {
 namespace {
 
@@ -38,6 +40,12 @@ const GroupEntry<const char*> kLineSpacingEntries[] = {
 const GroupEntry<int> kMarginEntries[] = {
     {&Notepad::margin_5_act, "5%", 5},   {&Notepad::margin_10_act, "10%", 10}, {&Notepad::margin_15_act, "15%", 15},
     {&Notepad::margin_20_act, "20%", 20}, {&Notepad::margin_25_act, "25%", 25},
+};
+
+const GroupEntry<int> kAutosaveIntervalEntries[] = {
+    {&Notepad::autosave_disabled_act, "Disabled", 0},         {&Notepad::autosave_2min_act, "Every 2 minutes", 2},
+    {&Notepad::autosave_5min_act, "Every 5 minutes", 5},      {&Notepad::autosave_15min_act, "Every 15 minutes", 15},
+    {&Notepad::autosave_30min_act, "Every 30 minutes", 30},
 };
 
 } // namespace
@@ -91,6 +99,16 @@ void Notepad::_create_actions()
             &QAction::triggered, this, [this] { save_file_as(); });
     connect(_new_action(&Notepad::exit_act, QStringLiteral("exit_act"), QStringLiteral("E&xit"), platform.quit_shortcut()),
             &QAction::triggered, this, [this] { close(); });
+    QAction* view_recovery = _new_action(&Notepad::view_recovery_folder_act, QStringLiteral("view_recovery_folder_act"),
+                                         QStringLiteral("View Recovery Folder"));
+    view_recovery->setToolTip(
+        QStringLiteral("Open the Kavrel recovery folder in Finder (macOS) or Explorer (Windows)."));
+    connect(view_recovery, &QAction::triggered, this, [this] { _view_recovery_folder(); });
+    QAction* empty_recovery = _new_action(&Notepad::empty_recovery_act, QStringLiteral("empty_recovery_act"),
+                                          QStringLiteral("Empty Recovery Folder"));
+    empty_recovery->setToolTip(
+        QStringLiteral("Delete all recovery-*.txt and recovery-*.md files from the Kavrel recovery folder."));
+    connect(empty_recovery, &QAction::triggered, this, [this] { _empty_recovery_folder(); });
 
     // Edit: the editor's own operations.
     connect(_new_action(&Notepad::undo_act, QStringLiteral("undo_act"), QStringLiteral("Undo"), QKeySequence::Undo),
@@ -138,12 +156,37 @@ void Notepad::_create_actions()
                         QStringLiteral("Auto-Hide Scrollbar"), false),
             &QAction::toggled, this, [this](bool on) { _toggle_auto_hide_scrollbar(on); });
 
+    // View › Status Bar: each check mark shows or hides its counter.
+    const std::tuple<QAction* Notepad::*, const char*, const char*, const char*> status_items[] = {
+        {&Notepad::status_words_act, "status_words_act", "Word Count", "words"},
+        {&Notepad::status_sentences_act, "status_sentences_act", "Sentence Count", "sentences"},
+        {&Notepad::status_chars_act, "status_chars_act", "Character Count", "chars"},
+        {&Notepad::status_line_act, "status_line_act", "Cursor Line", "line"},
+        {&Notepad::status_col_act, "status_col_act", "Cursor Column", "col"},
+    };
+    for (const auto& [field, name, label, item_name] : status_items) {
+        const QString item = QLatin1String(item_name);
+        connect(_new_toggle(field, QLatin1String(name), QLatin1String(label), true), &QAction::toggled, this,
+                [this, item](bool on) { _toggle_status_item(item, on); });
+    }
+    connect(_new_action(&Notepad::reading_time_act, QStringLiteral("reading_time_act"), QStringLiteral("Reading Time...")),
+            &QAction::triggered, this, [this] { _show_reading_time_dialog(); });
+
     // Settings.
     QAction* reopen = _new_toggle(&Notepad::reopen_last_act, QStringLiteral("reopen_last_act"),
                                   QStringLiteral("Continue where you left off"), true);
     reopen->setToolTip(QStringLiteral("Reopens the last file you had open when Kavrel starts.\n"
                                       "Uncheck to always start with a new empty file."));
     connect(reopen, &QAction::toggled, this, [this](bool on) { _on_reopen_last_toggled(on); });
+    // Settings › Auto-Save Interval: one of five, called when chosen; the handler keeps exactly
+    // one mark, so choosing the checked entry keeps it checked and restarts the interval.
+    for (const auto& e : kAutosaveIntervalEntries) {
+        const int minutes = e.value;
+        const QString name =
+            minutes == 0 ? QStringLiteral("autosave_disabled_act") : QStringLiteral("autosave_%1min_act").arg(minutes);
+        connect(_new_toggle(e.field, name, QLatin1String(e.label), false), &QAction::triggered, this,
+                [this, minutes] { _set_autosave_interval(minutes); });
+    }
 }
 
 void Notepad::_create_menus()
@@ -154,6 +197,8 @@ void Notepad::_create_menus()
     file_menu->addActions({new_act, new_window_act, open_act});
     file_menu->addSeparator();
     file_menu->addActions({save_act, save_as_act});
+    file_menu->addSeparator();
+    file_menu->addActions({view_recovery_folder_act, empty_recovery_act});
     file_menu->addSeparator();
     file_menu->addAction(exit_act);
 
@@ -178,15 +223,29 @@ void Notepad::_create_menus()
     margins->addAction(margin_reset_act);
     view->addSeparator();
     view->addActions({line_numbers_act, auto_hide_scrollbar_act});
+    view->addSeparator();
+    _status_bar_menu = view->addMenu(QStringLiteral("Status Bar"));
+    _status_bar_menu->addActions({status_words_act, status_sentences_act, status_chars_act, reading_time_act});
+    _status_bar_menu->addSeparator();
+    _status_bar_menu->addActions({status_line_act, status_col_act});
 
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
+    settings_menu->addSeparator();
+    QMenu* autosave_interval = settings_menu->addMenu(QStringLiteral("Auto-Save Interval"));
+    for (const auto& e : kAutosaveIntervalEntries)
+        autosave_interval->addAction(this->*e.field);
 
     status->installEventFilter(this);
 }
 
 void Notepad::_connect_signals()
 {
+    // The background writers' reports, the autosave timer and the watchdog, started here.
+    _connect_autosave_signals();
+    connect(editor, &QPlainTextEdit::textChanged, this, [this] { _on_text_changed(); });
+    connect(editor, &QPlainTextEdit::selectionChanged, this, [this] { _on_selection_changed_counts(); });
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { _update_cursor_position_status(); });
     connect(editor->document(), &QTextDocument::modificationChanged, this, [this] { _update_title(); });
 }
 

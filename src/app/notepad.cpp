@@ -59,10 +59,18 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     editor_splitter->setStretchFactor(1, 1);
     setCentralWidget(editor_splitter);
 
-    // 5. Status bar.
+    // 5. Status bar: its font, the counter labels and the keyboard layout label.
     status = statusBar();
+    _build_status_bar();
 
     // 8. Preference-backed state and its timers.
+    _status_update_timer = new QTimer(this);
+    _status_update_timer->setSingleShot(true);
+    connect(_status_update_timer, &QTimer::timeout, this, [this] { _update_status_bar(); });
+    _selection_count_timer = new QTimer(this);
+    _selection_count_timer->setSingleShot(true);
+    _selection_count_timer->setInterval(250);
+    connect(_selection_count_timer, &QTimer::timeout, this, [this] { _update_selection_counts(); });
     _font_size_save_timer = new QTimer(this);
     _font_size_save_timer->setSingleShot(true);
     _font_size_save_timer->setInterval(400);
@@ -90,6 +98,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     }
 
     // 11.
+    _update_status_bar();
     _update_export_menu_visibility();
 
     // 12. The file named at start-up.
@@ -110,7 +119,7 @@ void Notepad::_show_status(const QString& text, int timeout_ms)
 
 void Notepad::_update_title()
 {
-    setWindowTitle(window_title(current_path, editor->document()->isModified(), false));
+    setWindowTitle(window_title(current_path, editor->document()->isModified(), !_holds_document_lock()));
 }
 
 bool Notepad::_maybe_save_changes()
@@ -137,15 +146,18 @@ void Notepad::new_file()
 {
     if (!_maybe_save_changes())
         return;
+    _clear_recovery_file();
     editor->clear();
     _set_line_spacing_preset(_line_spacing_preset, false, false);
     current_path.reset();
     _grant_path.reset();
+    _release_document_lock();
     _source_encoding.clear();
     _source_had_bom = false;
     _source_newline.clear();
     editor->document()->setModified(false);
     _update_title();
+    _update_status_bar();
     _update_export_menu_visibility();
     _show_status(QStringLiteral("New document"), 2000);
 }
@@ -176,6 +188,8 @@ void Notepad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    _release_document_lock();
+    _clear_recovery_file();
     if (!_settings_reset_pending)
         _save_preferences();
     event->accept();

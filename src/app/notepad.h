@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/text_counts.h"
+#include "analysis/words.h"
 #include "documents/document_loader.h"
+#include "documents/file_error.h"
+#include "documents/worker_link.h"
 #include "editor/editor_host.h"
 #include "platform/platform_integration.h"
 #include "settings/app_data.h"
 #include "settings/preference_schema.h"
 
 #include <QColor>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -20,6 +25,7 @@
 
 class QAction;
 class QKeySequence;
+class QLabel;
 class QMenu;
 class QShortcut;
 class QSplitter;
@@ -29,6 +35,7 @@ class QTextBrowser;
 
 namespace kavrel {
 
+class ClickableLabel;
 class CodeEditor;
 class Desktop;
 class FileError;
@@ -49,6 +56,15 @@ struct NotepadEnvironment {
 // the pure functions of each subsystem, applies their results and asks the user.
 class Notepad : public QMainWindow, public EditorHost {
     Q_OBJECT
+
+Q_SIGNALS:
+    // Emitted by the background writers (autosave and recovery copies); delivered to the
+    // window's thread by queued connections.
+    void _autosave_succeeded();
+    void _autosave_failed(const kavrel::FileError& error);
+    void _autosave_superseded();
+    void _recovery_succeeded(const QString& path);
+    void _recovery_failed();
 
 public:
     explicit Notepad(std::optional<QString> initial_file = std::nullopt, bool restore_last_session = true,
@@ -273,6 +289,81 @@ public:
     // How dialogs and menus follow the theme on this platform; tests put another platform's here.
     ThemePlatformRules _theme_platform_rules = app_shell_platform().theme_rules();
 
+    // --- Status bar counters and reading time
+    // Width samples of the word, sentence, character and reading-time labels: the normal set,
+    // then the set reserved while a selection is counted.
+    static constexpr const char* _COUNTER_WIDTHS[2][4] = {
+        {"Words: 000000", "Sentences: 00000", "Chars: 0000000", "Read: 000 min | Ta 100% En 100%"},
+        {"Words: 000000 of 000000", "Sentences: 00000 of 00000", "Chars: 0000000 of 0000000",
+         "Read (sel): 000 min | Ta 100% En 100%"},
+    };
+    // The word and count functions, reachable through the window.
+    static bool _is_word_char(char32_t ch);
+    static std::vector<WordSpan> _extract_word_spans(QStringView text);
+    static QStringList _extract_word_tokens(QStringView text);
+    // "tamil", "english" or "other".
+    static QString _classify_word_script(QStringView word);
+    static qsizetype _count_sentences(QStringView text);
+    // The reading-time text of `words` at the window's normalised reading speeds.
+    QString _reading_time_body(const QStringList& words) const;
+    CounterFlags _status_counter_flags() const;
+    CountsRecord _count_text(QStringView text, CounterFlags flags) const;
+    // The two reading speeds as the normaliser keeps them.
+    ReadingSpeeds _reading_speeds() const;
+    // Every U+2029 paragraph separator becomes a line feed.
+    static QString _normalize_selected_text(QString text);
+    // The editor selection's text so normalised; "" without a selection.
+    QString _get_selected_text() const;
+    // Construction: the status bar's font, the labels with their minimum widths, in order.
+    void _build_status_bar();
+    void _on_text_changed();
+    // Restarts the 250 ms wait before the document is recounted.
+    void _schedule_status_update();
+    // Brings the document counts up to date (counting only when the revision, the flags or the
+    // speeds changed), recounts a counted selection, repaints the labels and the cursor labels.
+    void _update_status_bar();
+    // Counts the document under `flags` unless _doc_counts already holds exactly that count.
+    void _refresh_document_counts(CounterFlags flags);
+    void _on_selection_changed_counts();
+    void _update_selection_counts();
+    void _recount_selection(CounterFlags flags);
+    // A selection from position 0 to the end of the document (judged by the cursor alone).
+    bool _selection_is_whole_document() const;
+    void _render_counter_labels();
+    // Reserves the selection (wide) or normal widths; does nothing when they are in place.
+    void _apply_counter_widths(bool wide);
+    void _update_cursor_position_status();
+    // "words", "sentences", "chars", "line" or "col"; anything else is ignored.
+    void _toggle_status_item(const QString& item, bool visible);
+    void _show_reading_time_dialog();
+
+    QLabel* reading_time_label = nullptr;
+    QLabel* word_match_label = nullptr;
+    ClickableLabel* words_label = nullptr;
+    ClickableLabel* count_label = nullptr; // the same label as words_label
+    QLabel* sentences_label = nullptr;
+    QLabel* chars_label = nullptr;
+    QLabel* line_label = nullptr;
+    QLabel* col_label = nullptr;
+    QLabel* layout_label = nullptr;
+    QAction* status_words_act = nullptr;
+    QAction* status_sentences_act = nullptr;
+    QAction* status_chars_act = nullptr;
+    QAction* reading_time_act = nullptr;
+    QAction* status_line_act = nullptr;
+    QAction* status_col_act = nullptr;
+    // The counts of the whole document and of the counted selection; a whole-document selection
+    // shares the document's record.
+    std::shared_ptr<const CountsRecord> _doc_counts;
+    std::shared_ptr<const CountsRecord> _sel_counts;
+    // What _doc_counts was made under.
+    std::optional<CounterFlags> _doc_counts_flags;
+    std::optional<int> _doc_revision;
+    std::optional<ReadingSpeeds> _doc_counts_speeds;
+    std::optional<bool> _counter_widths_wide;
+    QTimer* _status_update_timer = nullptr;
+    QTimer* _selection_count_timer = nullptr;
+
     // --- Widgets
     CodeEditor* editor = nullptr;
     QTextBrowser* preview = nullptr;
@@ -300,6 +391,85 @@ public:
     Prompts& prompts() const { return *_prompts; }
     Desktop& desktop() const { return *_desktop; }
     const QString& home_dir() const { return _home_dir; }
+
+    // --- Autosave, recovery and watchdog
+    // Starts the repeating autosave timer at the interval (5 minutes where none was ever set),
+    // restarting it when it runs; with the interval 0 nothing changes.
+    void _start_autosave();
+    void _stop_autosave();
+    // Stores the interval in minutes (0, 2, 5, 15 or 30; 0 disables), saves the preferences,
+    // sets the menu's marks and starts or stops autosave, saying so in the status bar.
+    void _set_autosave_interval(int minutes);
+    // Checks the one Auto-Save Interval entry of `minutes` and unchecks the others.
+    void _update_autosave_menu(int minutes);
+    // The timer's slot: a recovery copy for an untitled document or one another window owns,
+    // else a background write of the document's own file.
+    void _autosave();
+    // The background writes' reports, on the window's thread.
+    void _on_autosave_success();
+    void _on_autosave_superseded();
+    void _on_autosave_failure(const FileError& exc);
+    // Keeps `text` in a failure copy in the app data folder; the path written, or none.
+    std::optional<QString> _write_failure_copy(const QString& text);
+    void _recovery_write();
+    void _on_recovery_success(const QString& path);
+    void _on_recovery_failure();
+    // Forgets the recovery copy of the current stretch of work and deletes it.
+    void _clear_recovery_file();
+    void _view_recovery_folder();
+    void _empty_recovery_folder();
+    void _autosave_watchdog_check();
+    // Appends one line to today's autosave log. Safe from any thread; never fails visibly.
+    void _write_autosave_log(const QString& message) const;
+    // Creates the autosave timer and the watchdog and connects the background writers' reports.
+    void _connect_autosave_signals();
+
+    QTimer* autosave_timer = nullptr;
+    bool autosave_enabled = false;
+    bool _autosave_in_progress = false;
+    double _autosave_started_at = 0.0;
+    bool _autosave_failure_reported = false;
+    std::optional<QString> _recovery_path;
+    bool _recovery_in_progress = false;
+    QTimer* _autosave_watchdog = nullptr;
+    // Writes an autosave snapshot (path, text, veto) on the background thread and returns
+    // whether it committed, throwing FileError on failure: the atomic writer when empty. Tests
+    // put a slow or failing writer here.
+    std::function<bool(const QString& path, const QString& text, const std::function<bool()>& should_commit)>
+        _autosave_writer;
+    // Content changes of the document so far, and their number when the running autosave took
+    // its snapshot.
+    quint64 _document_edits = 0;
+    quint64 _autosave_snapshot_edits = 0;
+    // How background writers reach the window; cut when the window goes.
+    WorkerLink<Notepad> _background_link{this};
+    QAction* view_recovery_folder_act = nullptr;
+    QAction* empty_recovery_act = nullptr;
+    QAction* autosave_disabled_act = nullptr;
+    QAction* autosave_2min_act = nullptr;
+    QAction* autosave_5min_act = nullptr;
+    QAction* autosave_15min_act = nullptr;
+    QAction* autosave_30min_act = nullptr;
+
+    // --- Document lock
+    // The lock file of the document at `path` in the app data folder under `home` (empty: the
+    // user's home); creates the folder of locks. Throws FileError when that cannot be done.
+    static QString _document_lock_path(const QString& path, const QString& home = QString());
+    // Releases the lock held, then tries once, without waiting, to lock `path`. True when the
+    // window now owns the document, which includes the case where no lock can be made at all.
+    bool _acquire_document_lock(const QString& path);
+    void _release_document_lock();
+    // True for an untitled document, for an owned one and where no lock could be made.
+    bool _holds_document_lock() const;
+    // The process id recorded in the lock file, or none.
+    std::optional<qint64> _document_lock_owner_pid() const;
+    // The "Already Open" warning.
+    void _warn_document_open_elsewhere();
+
+    // Kept after a refused attempt too, so that the owner's process id can be read.
+    std::unique_ptr<QLockFile> _document_lock;
+    // No lock could be made for the open document; the window counts as its owner.
+    bool _document_lock_unavailable = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

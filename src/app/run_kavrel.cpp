@@ -10,7 +10,7 @@
 
 namespace kavrel {
 
-int run_kavrel(int argc, char** argv)
+int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
 {
     apply_logging_rules_default();
     AppShellPlatform& platform = app_shell_platform();
@@ -28,7 +28,7 @@ int run_kavrel(int argc, char** argv)
     app.store_os_palette();
 
     // Owned here, so the window goes before the application object does.
-    auto window = std::make_unique<Notepad>(args.initial_file, !args.new_window_empty);
+    auto window = std::make_unique<Notepad>(args.initial_file, !args.new_window_empty, std::move(environment));
     if (window->_startup_cancelled)
         return 0;
     app._main_window = window.get();

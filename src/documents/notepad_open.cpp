@@ -2,6 +2,7 @@
 // Notepad: turning a path into the window's document.
 #include "app/notepad.h"
 
+#include "documents/autosave_log.h"
 #include "documents/decoding.h"
 #include "documents/document_loader.h"
 #include "documents/sandbox_access.h"
@@ -67,6 +68,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
         editor->setPlainText(doc.text);
     }
     doc.text = QString();
+    _clear_recovery_file();
     _set_line_spacing_preset(_line_spacing_preset, false, false);
 
     _source_encoding = doc.encoding;
@@ -75,15 +77,24 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     current_path = doc.path;
     _grant_path = doc.io_path;
     _saves_since_grant = 0;
+    const bool owns_document = _acquire_document_lock(doc.path);
 
     editor->document()->setModified(false);
     _update_default_directory(doc.path);
     _update_title();
+    _update_status_bar();
     _update_export_menu_visibility();
 
     if (show_status)
         _show_status(QStringLiteral("Opened: %1").arg(doc.path), 2000);
+    if (!owns_document) {
+        _write_autosave_log(document_lock_not_acquired_log_message(doc.path));
+        if (notify_errors)
+            _warn_document_open_elsewhere();
+    }
     _warn_if_save_will_convert();
+    if (!autosave_enabled)
+        _start_autosave();
     return true;
 }
 

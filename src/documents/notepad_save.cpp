@@ -3,6 +3,7 @@
 #include "app/notepad.h"
 
 #include "documents/atomic_write.h"
+#include "documents/autosave_log.h"
 #include "documents/file_error.h"
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
@@ -55,8 +56,12 @@ bool Notepad::save_file_as(const QString& suggested)
         _update_export_menu_visibility();
         return false;
     }
-    _update_title();
     _update_export_menu_visibility();
+    if (!_acquire_document_lock(*current_path)) {
+        _write_autosave_log(document_lock_not_acquired_after_save_as_log_message(*current_path));
+        _warn_document_open_elsewhere();
+    }
+    _update_title();
     return true;
 }
 
@@ -92,9 +97,15 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
     _source_had_bom = false;
     _source_newline = NATIVE_NEWLINE;
     editor->document()->setModified(false);
+    _autosave_failure_reported = false;
+    if (!_holds_document_lock())
+        _write_autosave_log(manual_save_without_ownership_log_message(current_path.value_or(path)));
+    _clear_recovery_file();
     _update_default_directory(path);
     _update_title();
     _show_status(QStringLiteral("Saved: %1").arg(path), 2000);
+    if (!autosave_enabled)
+        _start_autosave();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -47,6 +48,11 @@ public:
 
     // How dialogs and menus follow the theme here.
     virtual ThemePlatformRules theme_rules() = 0;
+
+    // The status bar's font families for an application font of family `app_family`: that
+    // family followed by a Tamil-capable one where the platform ships a known one ("Nirmala UI"
+    // on Windows, "Tamil Sangam MN" on macOS). Empty where the status bar keeps its default font.
+    virtual QStringList status_bar_font_families(const QString& app_family) = 0;
 };
 
 // Questions about the macOS App Sandbox. Outside it (and on every other platform) the

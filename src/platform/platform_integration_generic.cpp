@@ -15,6 +15,7 @@ public:
     QIcon application_icon() override { return {}; }
     QString default_font_family() override { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
     ThemePlatformRules theme_rules() override { return {}; }
+    QStringList status_bar_font_families(const QString&) override { return {}; }
     QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Ctrl+Shift+N")); }
     QKeySequence quit_shortcut() override { return QKeySequence(QKeySequence::Quit); }
 };

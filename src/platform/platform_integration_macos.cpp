@@ -27,6 +27,10 @@ public:
     }
     QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Meta+Shift+N")); }
     QKeySequence quit_shortcut() override { return QKeySequence(QKeySequence::Quit); }
+    QStringList status_bar_font_families(const QString& app_family) override
+    {
+        return {app_family, QStringLiteral("Tamil Sangam MN")};
+    }
 };
 
 class MacSandbox final : public SandboxPlatform {

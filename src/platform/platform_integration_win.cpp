@@ -48,6 +48,10 @@ public:
     }
     QKeySequence new_window_shortcut() override { return QKeySequence(QStringLiteral("Ctrl+Shift+N")); }
     QKeySequence quit_shortcut() override { return QKeySequence(QStringLiteral("Alt+F4")); }
+    QStringList status_bar_font_families(const QString& app_family) override
+    {
+        return {app_family, QStringLiteral("Nirmala UI")};
+    }
 };
 
 class NoSandbox final : public SandboxPlatform {

@@ -4,6 +4,7 @@
 
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
+#include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 #include "editor/line_spacing.h"
 #include "platform/platform_integration.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLockFile>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -147,6 +149,12 @@ void Notepad::_apply_settings_dict_inner(const SettingsDict& d)
         *field = truth_value(stored(d, names.first, *field));
         _sync_action_checked(_command(names.second), *field);
     }
+    const std::pair<QLabel*, bool> counter_labels[] = {
+        {words_label, _status_show_words}, {sentences_label, _status_show_sentences}, {chars_label, _status_show_chars},
+        {line_label, _status_show_line},   {col_label, _status_show_col},
+    };
+    for (const auto& [label, shown] : counter_labels)
+        label->setVisible(shown);
 
     // 6-7. Margins and line spacing, without saving or status messages.
     _set_text_margin_percent(static_cast<double>(normalize_text_margin_percent(stored(d, "text_margin_percent", 0))),
@@ -170,6 +178,7 @@ void Notepad::_apply_settings_dict_inner(const SettingsDict& d)
     _unicode_substring_highlight = truth_value(stored(d, "unicode_substring_highlight", _unicode_substring_highlight));
     _sync_action_checked(_command("unicode_substring_highlight_act"), _unicode_substring_highlight);
     _reading_time_enabled = truth_value(stored(d, "reading_time_enabled", _reading_time_enabled));
+    reading_time_label->setVisible(_reading_time_enabled);
 
     // 13. Word index overlay: absent opacities come from the colour's preset.
     _word_index_enabled = truth_value(stored(d, "word_index_enabled", _word_index_enabled));
@@ -303,6 +312,7 @@ bool Notepad::_load_preferences()
     }
 
     _settings_cache = dict;
+    _start_autosave();
     return true;
 }
 

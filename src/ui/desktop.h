@@ -21,12 +21,19 @@ public:
     // standard streams on the null device, no other inherited descriptors, never waited for.
     // Returns the error text when it could not be started, none on success.
     virtual std::optional<QString> start_detached(const QString& program, const QStringList& arguments) = 0;
+
+    // Shows `folder` in the platform's file manager where the program knows one: Finder on
+    // macOS (through the folder's file URL), Explorer on Windows (run and waited for; its exit
+    // status means nothing). Returns whether the folder was shown; false on other platforms.
+    // Throws FileError when the file manager could not be started at all.
+    virtual bool open_folder(const QString& folder) = 0;
 };
 
 class SystemDesktop final : public Desktop {
 public:
     bool open_url(const QUrl& url) override;
     std::optional<QString> start_detached(const QString& program, const QStringList& arguments) override;
+    bool open_folder(const QString& folder) override;
 };
 
 } // namespace kavrel

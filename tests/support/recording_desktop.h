@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/file_error.h"
 #include "ui/desktop.h"
 
 #include <QList>
@@ -27,7 +28,18 @@ public:
         return start_error;
     }
 
+    bool open_folder(const QString& folder) override
+    {
+        folders.append(folder);
+        if (open_folder_error)
+            throw FileError(FileError::Kind::Other, *open_folder_error, folder);
+        return open_folder_result;
+    }
+
     QList<QUrl> urls;
+    QStringList folders;
+    bool open_folder_result = false;          // what showing a folder answers (false: no file manager here)
+    std::optional<QString> open_folder_error; // set to make showing a folder fail with this text
     QList<Launch> launches;
     bool open_url_result = true;
     std::optional<QString> start_error; // set to make process starts fail with this text
