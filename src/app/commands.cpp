@@ -243,6 +243,8 @@ void Notepad::_connect_signals()
 {
     // The background writers' reports, the autosave timer and the watchdog, started here.
     _connect_autosave_signals();
+    // The system's switch between light and dark, where this Qt reports it.
+    _connect_theme_signals();
     connect(editor, &QPlainTextEdit::textChanged, this, [this] { _on_text_changed(); });
     connect(editor, &QPlainTextEdit::selectionChanged, this, [this] { _on_selection_changed_counts(); });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { _update_cursor_position_status(); });
