@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/test_files.h"
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
 #include "documents/file_error.h"
@@ -17,24 +18,10 @@
 #include <thread>
 
 using namespace kavrel;
+using kavrel::test::read_bytes;
+using kavrel::test::write_bytes;
 
 namespace {
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("could not write %s", qPrintable(path));
-}
 
 QStringList entries(const QString& folder)
 {

@@ -4,6 +4,7 @@
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
+#include "support/test_files.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -24,20 +25,6 @@ SettingsDict read_json(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return SettingsDict();
     return SettingsDict::parse(f.readAll().toStdString(), nullptr, false);
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A window whose program folder already holds `settings` as its settings file.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/test_files.h"
 #include "settings/app_data.h"
 #include "settings/settings_json.h"
 #include "settings/settings_manager.h"
@@ -15,26 +16,12 @@
 #include <thread>
 
 using namespace kavrel;
+using kavrel::test::read_bytes;
+using kavrel::test::write_bytes;
 
 Q_DECLARE_METATYPE(kavrel::HostOs)
 
 namespace {
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("could not write %s", qPrintable(path));
-}
 
 QByteArray native(QByteArray lf_bytes)
 {

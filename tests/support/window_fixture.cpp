@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/window_fixture.h"
 
+#include "support/test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +12,7 @@ namespace kavrel::test {
 QString WindowFixture::write_file(const QString& name, const QByteArray& bytes) const
 {
     const QString path = QDir(home.path()).filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("could not write test file %s", qPrintable(path));
+    write_bytes(path, bytes);
     return path;
 }
 
