@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -32,7 +33,12 @@ void BM_OpenFiftyMiB(benchmark::State& state)
     const double rss_before = peak_rss_mib();
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<Notepad>();
+        // A temporary home and program folder keep the settings file out of the build tree.
+        QTemporaryDir places;
+        NotepadEnvironment env;
+        env.home_dir = places.path();
+        env.program_dir = places.path();
+        auto window = std::make_unique<Notepad>(std::nullopt, false, env);
         window->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
