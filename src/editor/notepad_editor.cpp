@@ -39,13 +39,6 @@ constexpr std::array<MarginAction, 5> MARGIN_ACTIONS{{
     {25, "margin_25_act"},
 }};
 
-// The entries are connected through `triggered`, so setting a check mark here never runs them.
-void set_checked(const QObject* window, const char* action_name, bool checked)
-{
-    if (auto* action = window->findChild<QAction*>(QLatin1String(action_name)))
-        action->setChecked(checked);
-}
-
 } // namespace
 
 void Notepad::_set_line_spacing_preset(const QString& preset, bool save, bool show_status)
@@ -68,7 +61,7 @@ void Notepad::_update_line_spacing_menu(const QString& preset)
 {
     const QString key = normalize_line_spacing_preset(preset);
     for (const PresetAction& entry : LINE_SPACING_ACTIONS)
-        set_checked(this, entry.action, key == QLatin1String(entry.preset));
+        _sync_action_checked(_command(entry.action), key == QLatin1String(entry.preset));
 }
 
 void Notepad::_set_text_margin_percent(double percent, bool save, bool show_status)
@@ -76,7 +69,7 @@ void Notepad::_set_text_margin_percent(double percent, bool save, bool show_stat
     const int value = normalize_text_margin_percent(percent);
     editor->setTextMarginPercent(value);
     for (const MarginAction& entry : MARGIN_ACTIONS)
-        set_checked(this, entry.action, entry.percent == value);
+        _sync_action_checked(_command(entry.action), entry.percent == value);
     if (show_status) {
         _show_status(value == 0 ? QStringLiteral("Margins reset") : QStringLiteral("Margins set to %1%").arg(value),
                      2000);
