@@ -132,9 +132,15 @@ bool is_word_connector(char32_t cp) noexcept
 
 std::vector<WordSpan> extract_word_spans(QStringView text)
 {
-    // Starts and ends come in order and alternate, so the k-th end closes the k-th span.
     std::vector<WordSpan> spans;
-    std::size_t closed = 0;
+    append_word_spans(text, spans);
+    return spans;
+}
+
+void append_word_spans(QStringView text, std::vector<WordSpan>& spans)
+{
+    // Starts and ends come in order and alternate, so the k-th end closes the k-th new span.
+    std::size_t closed = spans.size();
     word_scan::scan_blocks<false, false>(text, [&](const word_scan::Block& block) {
         for (std::uint64_t bits = block.starts; bits != 0; bits &= bits - 1) {
             const qsizetype start = block.base + std::countr_zero(bits);
@@ -144,7 +150,6 @@ std::vector<WordSpan> extract_word_spans(QStringView text)
             spans[closed++].end = block.base + std::countr_zero(bits);
         }
     });
-    return spans;
 }
 
 QStringList extract_word_tokens(QStringView text)

@@ -34,6 +34,9 @@ bool is_word_connector(char32_t cp) noexcept;
 // two, «'tis» is «tis» and «rock-» is «rock». An empty text gives no spans.
 std::vector<WordSpan> extract_word_spans(QStringView text);
 
+// The same words appended to `spans`, whose earlier content stays as it is.
+void append_word_spans(QStringView text, std::vector<WordSpan>& spans);
+
 // The text of each word span of `text`, in order.
 QStringList extract_word_tokens(QStringView text);
 

@@ -2,8 +2,9 @@
 // Notepad: the command table, the menu bar, the extra shortcuts and the signal wiring.
 #include "app/notepad.h"
 
-#include "editor/code_editor.h"
 #include "app/export_visibility.h"
+#include "editor/clickable_label.h"
+#include "editor/code_editor.h"
 #include "platform/platform_integration.h"
 
 #include <QAction>
@@ -152,9 +153,15 @@ void Notepad::_create_actions()
     connect(_new_toggle(&Notepad::line_numbers_act, QStringLiteral("line_numbers_act"),
                         QStringLiteral("Gutter Line Numbers"), true, QKeySequence(QStringLiteral("Ctrl+Shift+L"))),
             &QAction::toggled, this, [this](bool on) { _toggle_line_numbers(on); });
+    connect(_new_toggle(&Notepad::word_index_act, QStringLiteral("word_index_act"), QStringLiteral("Word Index Overlay"),
+                        false, QKeySequence(QStringLiteral("Ctrl+Shift+W"))),
+            &QAction::toggled, this, [this](bool on) { _toggle_word_index(on); });
     connect(_new_toggle(&Notepad::auto_hide_scrollbar_act, QStringLiteral("auto_hide_scrollbar_act"),
                         QStringLiteral("Auto-Hide Scrollbar"), false),
             &QAction::toggled, this, [this](bool on) { _toggle_auto_hide_scrollbar(on); });
+    connect(_new_toggle(&Notepad::unicode_substring_highlight_act, QStringLiteral("unicode_substring_highlight_act"),
+                        QStringLiteral("Partial Word Highlighting"), false),
+            &QAction::toggled, this, [this](bool on) { _toggle_unicode_substring_highlight(on); });
 
     // View › Status Bar: each check mark shows or hides its counter.
     const std::tuple<QAction* Notepad::*, const char*, const char*, const char*> status_items[] = {
@@ -222,7 +229,9 @@ void Notepad::_create_menus()
     margins->addSeparator();
     margins->addAction(margin_reset_act);
     view->addSeparator();
-    view->addActions({line_numbers_act, auto_hide_scrollbar_act});
+    view->addActions({line_numbers_act, word_index_act, auto_hide_scrollbar_act});
+    view->addSeparator();
+    view->addAction(unicode_substring_highlight_act);
     view->addSeparator();
     _status_bar_menu = view->addMenu(QStringLiteral("Status Bar"));
     _status_bar_menu->addActions({status_words_act, status_sentences_act, status_chars_act, reading_time_act});
@@ -246,8 +255,10 @@ void Notepad::_connect_signals()
     // The system's switch between light and dark, where this Qt reports it.
     _connect_theme_signals();
     connect(editor, &QPlainTextEdit::textChanged, this, [this] { _on_text_changed(); });
+    connect(editor, &QPlainTextEdit::selectionChanged, this, [this] { _schedule_word_highlight_update(); });
     connect(editor, &QPlainTextEdit::selectionChanged, this, [this] { _on_selection_changed_counts(); });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { _update_cursor_position_status(); });
+    connect(count_label, &ClickableLabel::clicked, this, [this] { _toggle_word_index_from_status_label(); });
     connect(editor->document(), &QTextDocument::modificationChanged, this, [this] { _update_title(); });
 }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextEdit>
 
 #include <atomic>
 #include <functional>
@@ -227,6 +228,8 @@ public:
     QAction* margin_reset_act = nullptr;
     QAction* line_numbers_act = nullptr;
     QAction* auto_hide_scrollbar_act = nullptr;
+    QAction* word_index_act = nullptr;
+    QAction* unicode_substring_highlight_act = nullptr;
     QAction* reopen_last_act = nullptr;
     QMenu* file_menu = nullptr;
     QMenu* _status_bar_menu = nullptr;
@@ -263,6 +266,43 @@ public:
     void _toggle_wrap(bool checked);
     void _toggle_line_numbers(bool checked);
     void _toggle_auto_hide_scrollbar(bool checked);
+
+    // --- Word index overlay
+    // Pushes the stored overlay look to the editor: the five opacities, the colour, the
+    // alignment, the adaptive-density flag, then the top margin.
+    void _apply_word_index_preferences();
+    // The "Word Index Overlay" command's handler: stores the wish, shows or hides the overlay
+    // and saves the preferences.
+    void _toggle_word_index(bool checked);
+    // A click on the word counter flips the command, which runs _toggle_word_index.
+    void _toggle_word_index_from_status_label();
+    bool editor_extract_word_spans(QStringView text, std::vector<WordSpan>& spans) override;
+
+    // --- Word match highlighting
+    static constexpr int _HIGHLIGHT_MATCH_LIMIT = 1000;
+    // True for a non-empty text without white space (in the Unicode sense).
+    static bool _is_single_word(const QString& text);
+    // Restarts the 80 ms wait before the selection is judged.
+    void _schedule_word_highlight_update();
+    // The timer's slot: highlights the occurrences of a selected single word, or removes them.
+    void _update_word_highlights();
+    // Finds and paints the occurrences of `word`; the number of matches (at most the limit).
+    int _apply_word_highlights(const QString& word);
+    // Gives the editor back exactly the extra selections it had before the highlights.
+    void _clear_word_highlights();
+    // "Matches: N", "Matches: N+" when capped, or empty without a word.
+    void _update_word_match_status(const std::optional<QString>& word, int count);
+    void _clear_word_highlight_on_navigation();
+    void _clear_word_highlight_on_blur();
+    void _toggle_unicode_substring_highlight(bool enabled);
+    bool editor_clear_word_highlight_on_navigation() override;
+    bool editor_clear_word_highlight_on_blur() override;
+
+    QTimer* _word_highlight_timer = nullptr;
+    std::optional<QString> _current_highlight_word;
+    QList<QTextEdit::ExtraSelection> _word_highlight_selections;
+    QList<QTextEdit::ExtraSelection> _base_extra_selections;
+    bool _word_highlight_capped = false;
 
     // --- Theme
     // The dark-mode decision: whether the editor shows a dark palette for the stored mode.

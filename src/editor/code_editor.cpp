@@ -7,6 +7,7 @@
 #include "editor/line_number_area.h"
 #include "editor/search_text.h"
 #include "editor/spaced_plain_text_document_layout.h"
+#include "editor/word_index_overlay.h"
 #include "platform/monotonic_clock.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int SCROLLBAR_HIDE_DELAY_MS = 1500;
 constexpr int MAX_WORD_INDEX_TOP_MARGIN = 60;
+constexpr int OVERLAY_EDIT_BURST_MS = 150;
 
 bool is_navigation_key(int key)
 {
@@ -89,6 +91,13 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
     _scrollbar_hide_timer->setSingleShot(true);
     _scrollbar_hide_timer->setInterval(SCROLLBAR_HIDE_DELAY_MS);
     connect(_scrollbar_hide_timer, &QTimer::timeout, this, &CodeEditor::_hide_scrollbar);
+
+    _word_index_overlay = new WordIndexOverlay(this);
+    _overlay_dirty_timer = new QTimer(this);
+    _overlay_dirty_timer->setObjectName(QStringLiteral("_overlay_dirty_timer"));
+    _overlay_dirty_timer->setSingleShot(true);
+    _overlay_dirty_timer->setInterval(OVERLAY_EDIT_BURST_MS);
+    connect(_overlay_dirty_timer, &QTimer::timeout, this, &CodeEditor::_flush_overlay_update);
 
     // Where one signal feeds two slots, they run in the order connected here.
     connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::updateLineNumberAreaWidth);
@@ -303,6 +312,7 @@ void CodeEditor::setFont(const QFont& font)
 {
     QPlainTextEdit::setFont(font);
     document()->setDefaultFont(font);
+    _word_index_overlay->invalidate_cache();
     _apply_layout_spacing();
     _apply_viewport_margins();
     _update_word_index_overlay();
@@ -399,15 +409,21 @@ void CodeEditor::_apply_viewport_margins()
     _place_line_number_area();
 }
 
-// --- Word index overlay geometry
+// --- Word index overlay
 
 void CodeEditor::setWordIndexVisible(bool visible)
 {
     _word_index_visible = visible;
     _apply_viewport_margins();
-    _update_word_index_overlay();
-    if (!visible)
+    if (visible) {
+        _word_index_overlay->invalidate_cache();
+        _word_index_overlay->show();
+        _word_index_overlay->sync_with_viewport();
+    } else {
+        _overlay_dirty_timer->stop();
+        _word_index_overlay->hide();
         viewport()->update();
+    }
 }
 
 void CodeEditor::setWordIndexTopMargin(int pixels)
@@ -420,19 +436,54 @@ void CodeEditor::setWordIndexTopMargin(int pixels)
     _update_word_index_overlay();
 }
 
-void CodeEditor::_update_word_index_overlay()
+void CodeEditor::setWordIndexAdaptiveDensity(bool enabled)
 {
-    // The word index overlay follows the viewport from here once it exists.
+    _word_index_overlay->setAdaptiveDensity(enabled);
 }
 
-void CodeEditor::_sync_word_index_overlay(const QRect&, int)
+bool CodeEditor::wordIndexAdaptiveDensity() const
 {
-    // The word index overlay follows the viewport's update requests from here once it exists.
+    return _word_index_overlay->adaptiveDensity();
+}
+
+void CodeEditor::setWordIndexVisualOpacities(int backdrop_dark, int backdrop_light, int text, int halo_dark,
+                                             int halo_light)
+{
+    _word_index_overlay->setVisualOpacities(backdrop_dark, backdrop_light, text, halo_dark, halo_light);
+}
+
+void CodeEditor::setWordIndexColorName(const QString& name)
+{
+    _word_index_overlay->setTextColorName(name);
+}
+
+void CodeEditor::setWordIndexAlignmentName(const QString& name)
+{
+    _word_index_overlay->setLabelAlignmentName(name);
+}
+
+void CodeEditor::_update_word_index_overlay()
+{
+    // Called from the constructor's first geometry changes too, before the overlay exists.
+    if (_word_index_overlay)
+        _word_index_overlay->sync_with_viewport();
+}
+
+void CodeEditor::_sync_word_index_overlay(const QRect& rect, int dy)
+{
+    _word_index_overlay->sync_with_viewport(rect, dy);
 }
 
 void CodeEditor::_on_document_contents_change(int, int, int)
 {
-    // The word index overlay marks its word cache stale from here once it exists.
+    _word_index_overlay->begin_edit_burst();
+    if (_word_index_visible)
+        _overlay_dirty_timer->start();
+}
+
+void CodeEditor::_flush_overlay_update()
+{
+    _word_index_overlay->end_edit_burst();
 }
 
 // --- Searching

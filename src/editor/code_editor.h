@@ -15,6 +15,7 @@ namespace kavrel {
 class EditorHost;
 class LineNumberArea;
 class SpacedPlainTextDocumentLayout;
+class WordIndexOverlay;
 
 // The writing surface of the main window: plain-text editing with a gutter of paragraph
 // numbers, word wrap, a scroll bar that can hide itself, line spacing and side margins, a
@@ -84,13 +85,20 @@ public:
     // The line pitch that the viewport is snapped to: that of the first paragraph.
     int _line_pitch_px() const;
 
-    // --- Word index overlay geometry
+    // --- Word index overlay
     // While the overlay is shown the viewport keeps a clear strip of the top margin above the text.
     void setWordIndexVisible(bool visible);
     bool isWordIndexVisible() const { return _word_index_visible; }
     // Kept within 0..60 pixels.
     void setWordIndexTopMargin(int pixels);
     int wordIndexTopMargin() const { return _word_index_top_margin; }
+    // The overlay's look (see WordIndexOverlay).
+    void setWordIndexAdaptiveDensity(bool enabled);
+    bool wordIndexAdaptiveDensity() const;
+    void setWordIndexVisualOpacities(int backdrop_dark, int backdrop_light, int text, int halo_dark, int halo_light);
+    void setWordIndexColorName(const QString& name);
+    void setWordIndexAlignmentName(const QString& name);
+    WordIndexOverlay* wordIndexOverlay() const { return _word_index_overlay; }
 
     // --- Searching
     static QString _normalize_search_text(const QString& text);
@@ -129,10 +137,15 @@ private:
     // position lies in white space.
     QTextCursor _word_cursor_at(const QPoint& pos) const;
 
-    // Where the word index overlay follows the viewport and the document.
+    // The word index overlay follows the viewport after every geometry change, the editor's
+    // update requests, and the document's edits (as bursts that end 150 ms after the last edit).
     void _update_word_index_overlay();
     void _sync_word_index_overlay(const QRect& rect, int dy);
     void _on_document_contents_change(int position, int removed, int added);
+    void _flush_overlay_update();
+
+    // The overlay reads the block geometry that QPlainTextEdit keeps protected.
+    friend class WordIndexOverlay;
 
     EditorHost* _host = nullptr;
 
@@ -155,6 +168,8 @@ private:
     LineNumberArea* lineNumberArea = nullptr;
     SpacedPlainTextDocumentLayout* _spacing_layout = nullptr;
     QTimer* _scrollbar_hide_timer = nullptr;
+    WordIndexOverlay* _word_index_overlay = nullptr;
+    QTimer* _overlay_dirty_timer = nullptr;
 };
 
 } // namespace kavrel

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/words.h"
+
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 namespace kavrel {
 
@@ -30,6 +35,10 @@ public:
 
     // A zoom of `steps` whole points at once (wheel and pinch gestures).
     virtual bool editor_apply_font_size_delta(int /*steps*/) { return false; }
+
+    // The word index overlay's word segmentation: appends the words of one paragraph's text to
+    // `spans`. Without it the overlay numbers nothing.
+    virtual bool editor_extract_word_spans(QStringView /*text*/, std::vector<WordSpan>& /*spans*/) { return false; }
 
     // After a navigation key (arrows, Home, End, Page Up, Page Down) was handled.
     virtual bool editor_clear_word_highlight_on_navigation() { return false; }

@@ -205,7 +205,9 @@ void Notepad::_apply_settings_dict_inner(const SettingsDict& d)
     _sorkuvai_search_url_prefix = normalize_search_url_prefix(
         stored(d, "sorkuvai_search_url_prefix", nullptr), QString::fromLatin1(DEFAULT_SORKUVAI_SEARCH_URL_PREFIX));
 
-    // 16. The overlay's command follows the stored wish.
+    // 16. The overlay's look, its visibility and its command follow the stored values.
+    _apply_word_index_preferences();
+    editor->setWordIndexVisible(_word_index_enabled);
     _sync_action_checked(_command("word_index_act"), _word_index_enabled);
 
     // 17. Font. A family the system lacks still gives a usable font through Qt's fallback.

@@ -1,0 +1,371 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/word_index_overlay.h"
+
+#include "appearance/theme.h"
+#include "editor/code_editor.h"
+#include "editor/editor_host.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <array>
+
+namespace kavrel {
+
+namespace {
+
+// The label sits this far above the top of its word's line...
+constexpr int LABEL_RAISE_PX = 8;
+// ...and is this share of the line's height tall.
+constexpr double LABEL_HEIGHT_SHARE = 0.52;
+
+constexpr double BASE_LABEL_SCALE = 0.84;
+constexpr double MIN_LABEL_POINT_SIZE = 7.0;
+constexpr double DEFAULT_BASE_POINT_SIZE = 12.0;
+
+// Above this many labels in one paint pass, the labels shrink to the scale given.
+struct DensityStep {
+    int above;
+    double scale;
+};
+constexpr std::array<DensityStep, 3> DENSITY_STEPS{{{260, 0.66}, {180, 0.72}, {110, 0.78}}};
+
+struct NamedColor {
+    const char* name;
+    int red;
+    int green;
+    int blue;
+};
+constexpr std::array<NamedColor, 6> LABEL_COLORS{{
+    {"white", 255, 255, 255},
+    {"grey", 170, 170, 170},
+    {"black", 0, 0, 0},
+    {"yellow", 255, 226, 0},
+    {"green", 0, 204, 102},
+    {"blue", 61, 136, 255},
+}};
+
+// The glow is drawn once in each of these directions around the label text.
+constexpr std::array<QPoint, 4> GLOW_OFFSETS{{QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}};
+
+QColor with_alpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+} // namespace
+
+WordIndexOverlay::WordIndexOverlay(CodeEditor* editor) : QWidget(editor), _editor(editor)
+{
+    setObjectName(QStringLiteral("wordIndexOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+// --- Look
+
+void WordIndexOverlay::setAdaptiveDensity(bool enabled)
+{
+    if (enabled == _adaptive_density)
+        return;
+    _adaptive_density = enabled;
+    if (!isHidden())
+        update();
+}
+
+void WordIndexOverlay::setVisualOpacities(int backdrop_dark, int backdrop_light, int text, int halo_dark,
+                                          int halo_light)
+{
+    if (backdrop_dark == _backdrop_opacity_dark && backdrop_light == _backdrop_opacity_light && text == _text_opacity
+        && halo_dark == _halo_opacity_dark && halo_light == _halo_opacity_light) {
+        return;
+    }
+    _backdrop_opacity_dark = backdrop_dark;
+    _backdrop_opacity_light = backdrop_light;
+    _text_opacity = text;
+    _halo_opacity_dark = halo_dark;
+    _halo_opacity_light = halo_light;
+    if (!isHidden())
+        update();
+}
+
+void WordIndexOverlay::setTextColorName(const QString& name)
+{
+    const QString value = name.trimmed().toLower();
+    if (value == _text_color_name)
+        return;
+    _text_color_name = value;
+    if (!isHidden())
+        update();
+}
+
+void WordIndexOverlay::setLabelAlignmentName(const QString& name)
+{
+    const QString value = name.trimmed().toLower();
+    if (value == _label_alignment_name)
+        return;
+    _label_alignment_name = value;
+    if (!isHidden())
+        update();
+}
+
+QColor WordIndexOverlay::_color_for_name(const QString& name)
+{
+    for (const NamedColor& entry : LABEL_COLORS) {
+        if (name == QLatin1String(entry.name))
+            return QColor(entry.red, entry.green, entry.blue);
+    }
+    return QColor(255, 255, 255);
+}
+
+QColor WordIndexOverlay::_text_color() const
+{
+    return with_alpha(_color_for_name(_text_color_name), _text_opacity);
+}
+
+QColor WordIndexOverlay::_glow_color() const
+{
+    // The glow contrasts with the label colour; its strength follows the background.
+    const QColor base = _color_for_name(_text_color_name).lightness() >= 128 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+    const bool dark_background = is_dark_color(_editor->palette().color(QPalette::Base));
+    return with_alpha(base, dark_background ? _halo_opacity_dark : _halo_opacity_light);
+}
+
+QColor WordIndexOverlay::_wash_color() const
+{
+    if (is_dark_color(_editor->palette().color(QPalette::Base)))
+        return with_alpha(QColor(255, 255, 255), _backdrop_opacity_dark);
+    return with_alpha(QColor(0, 0, 0), _backdrop_opacity_light);
+}
+
+QFont WordIndexOverlay::_overlay_font(int label_count) const
+{
+    QFont font = _editor->font();
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : DEFAULT_BASE_POINT_SIZE;
+    double scale = BASE_LABEL_SCALE;
+    if (_adaptive_density) {
+        for (const DensityStep& step : DENSITY_STEPS) {
+            if (label_count > step.above) {
+                scale = step.scale;
+                break;
+            }
+        }
+    }
+    font.setPointSizeF(std::max(MIN_LABEL_POINT_SIZE, base * scale));
+    return font;
+}
+
+// --- Word cache
+
+void WordIndexOverlay::invalidate_cache()
+{
+    _cache_dirty = true;
+    _suppress_repaint = false;
+    _skip_rebuild = false;
+    if (!isHidden())
+        update();
+}
+
+void WordIndexOverlay::begin_edit_burst()
+{
+    _cache_dirty = true;
+    _suppress_repaint = true;
+    _skip_rebuild = true;
+}
+
+void WordIndexOverlay::end_edit_burst()
+{
+    _suppress_repaint = false;
+    _skip_rebuild = false;
+    if (!isHidden())
+        update();
+}
+
+void WordIndexOverlay::_ensure_cache()
+{
+    // During a burst the stale cache is drawn as it is; it is rebuilt once the burst is over.
+    if (!_cache_dirty || _skip_rebuild)
+        return;
+    _rebuild_cache();
+}
+
+void WordIndexOverlay::_rebuild_cache()
+{
+    ++_cache_rebuilds;
+    _cache_dirty = false;
+    _block_word_cache.clear();
+    _cached_spans.clear();
+    EditorHost* host = _editor->host();
+    if (!host)
+        return;
+
+    const QTextDocument* document = _editor->document();
+    _block_word_cache.resize(static_cast<std::size_t>(document->blockCount()));
+    int next_number = 1;
+    std::size_t index = 0;
+    for (QTextBlock block = document->begin(); block.isValid() && index < _block_word_cache.size();
+         block = block.next(), ++index) {
+        const std::size_t before = _cached_spans.size();
+        if (!host->editor_extract_word_spans(block.text(), _cached_spans)) {
+            // The host has no word segmentation: nothing is numbered.
+            _block_word_cache.clear();
+            _cached_spans.clear();
+            return;
+        }
+        const int count = static_cast<int>(_cached_spans.size() - before);
+        if (count > 0) {
+            _block_word_cache[index] = {next_number, static_cast<int>(before), count};
+            next_number += count;
+        }
+    }
+}
+
+std::optional<WordIndexOverlay::BlockWords> WordIndexOverlay::_cache_entry(int block_number)
+{
+    _ensure_cache();
+    if (block_number < 0 || static_cast<std::size_t>(block_number) >= _block_word_cache.size())
+        return std::nullopt;
+    const BlockWords& entry = _block_word_cache[static_cast<std::size_t>(block_number)];
+    if (entry.span_count == 0)
+        return std::nullopt;
+    return entry;
+}
+
+// --- Following the viewport
+
+int WordIndexOverlay::_top_margin() const
+{
+    return std::max(0, _editor->wordIndexTopMargin());
+}
+
+void WordIndexOverlay::sync_with_viewport(const std::optional<QRect>& rect, int dy)
+{
+    const int top = _top_margin();
+    const QRect viewport = _editor->viewport()->geometry();
+    const QRect wanted(viewport.x(), viewport.y() - top, viewport.width(), viewport.height() + top);
+    if (geometry() != wanted)
+        setGeometry(wanted);
+    if (isHidden())
+        return;
+    raise();
+    if (dy != 0)
+        scroll(0, dy);
+    // Typing and the caret ask for partial repaints; during a burst they wait for its end.
+    if (_suppress_repaint && rect && dy == 0)
+        return;
+    if (rect)
+        update(rect->translated(0, top));
+    else
+        update();
+}
+
+// --- Labels
+
+std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(const QRect& rect)
+{
+    std::vector<DrawItem> items;
+    _ensure_cache();
+    if (_block_word_cache.empty())
+        return items;
+
+    const int top_margin = _top_margin();
+    const int paint_top = rect.top() - top_margin;
+    const int paint_bottom = rect.bottom() - top_margin;
+    const int viewport_width = _editor->viewport()->width();
+    const QFontMetrics metrics(_editor->font());
+    const QPointF offset = _editor->contentOffset();
+
+    QTextBlock block = _editor->firstVisibleBlock();
+    int block_number = block.blockNumber();
+    qreal top = _editor->blockBoundingGeometry(block).translated(offset).top();
+    qreal bottom = top + _editor->blockBoundingRect(block).height();
+    QTextCursor cursor(_editor->document());
+    while (block.isValid() && top <= paint_bottom) {
+        const std::size_t index = static_cast<std::size_t>(block_number);
+        const BlockWords entry = index < _block_word_cache.size() ? _block_word_cache[index] : BlockWords{};
+        if (block.isVisible() && bottom >= paint_top && entry.span_count > 0) {
+            const int block_position = block.position();
+            const int block_length = block.length() - 1;
+            QString block_text; // fetched only when a word's width must be measured
+            const auto word_width = [&](const WordSpan& span) {
+                if (block_text.isNull())
+                    block_text = block.text();
+                const QStringView word = QStringView(block_text).mid(span.start, span.end - span.start);
+                return metrics.horizontalAdvance(word.toString());
+            };
+            for (int i = 0; i < entry.span_count; ++i) {
+                const WordSpan& span = _cached_spans[static_cast<std::size_t>(entry.span_offset + i)];
+                // A stale cache may describe a paragraph that has since become shorter.
+                if (span.end > block_length)
+                    break;
+                cursor.setPosition(block_position + static_cast<int>(span.start));
+                const QRect start = _editor->cursorRect(cursor);
+                cursor.setPosition(block_position + static_cast<int>(span.end));
+                QRect end = _editor->cursorRect(cursor);
+                if (end.top() != start.top()) // broken across lines by wrapping
+                    end = QRect(start.x() + word_width(span), start.y(), end.width(), end.height());
+                const int left = start.x();
+                int right = end.x();
+                if (right <= left)
+                    right = left + std::max(1, word_width(span));
+                if (right < 0 || left > viewport_width)
+                    continue;
+                if (start.bottom() < paint_top || start.top() > paint_bottom)
+                    continue;
+                const QRect label(left, start.y() + top_margin - LABEL_RAISE_PX, std::max(1, right - left),
+                                  static_cast<int>(LABEL_HEIGHT_SHARE * start.height()));
+                items.push_back({label, QString::number(entry.first_number + i)});
+            }
+        }
+        block = block.next();
+        ++block_number;
+        top = bottom;
+        if (block.isValid())
+            bottom = top + _editor->blockBoundingRect(block).height();
+    }
+    return items;
+}
+
+void WordIndexOverlay::paintEvent(QPaintEvent* event)
+{
+    if (isHidden())
+        return;
+    const std::vector<DrawItem> items = _build_draw_items(event->rect());
+    if (items.empty())
+        return;
+
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(_overlay_font(static_cast<int>(items.size())));
+    const QColor text = _text_color();
+    const QColor glow = _glow_color();
+
+    // The wash covers the text area only, not the clear strip above it.
+    const QWidget* viewport = _editor->viewport();
+    painter.fillRect(QRect(0, _top_margin(), viewport->width(), viewport->height()), _wash_color());
+
+    int alignment = Qt::AlignCenter;
+    if (_label_alignment_name == QLatin1String("left"))
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    else if (_label_alignment_name == QLatin1String("right"))
+        alignment = Qt::AlignRight | Qt::AlignVCenter;
+
+    // Without Qt::TextDontClip the text is cut off at the label's edges.
+    for (const DrawItem& item : items) {
+        painter.setPen(glow);
+        for (const QPoint& shift : GLOW_OFFSETS)
+            painter.drawText(item.rect.translated(shift), alignment, item.text);
+        painter.setPen(text);
+        painter.drawText(item.rect, alignment, item.text);
+    }
+}
+
+} // namespace kavrel
