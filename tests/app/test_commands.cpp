@@ -77,6 +77,18 @@ private Q_SLOTS:
         QCOMPARE(file.last(), QStringLiteral("E&xit|") + QKeySequence(QKeySequence::Quit).toString(QKeySequence::PortableText));
     }
 
+    void view_menu_entries_in_order()
+    {
+        WindowFixture f;
+        const QMenu* view = qobject_cast<QMenu*>(f.window->line_numbers_act->associatedObjects().first());
+        QVERIFY(view);
+        QCOMPARE(entries(view), (QStringList{"Line Spacing ▸", "Margins ▸", "—", "Gutter Line Numbers|Ctrl+Shift+L",
+                                             "Word Index Overlay|Ctrl+Shift+W", "Auto-Hide Scrollbar|", "—",
+                                             "Partial Word Highlighting|", "—", "Status Bar ▸"}));
+        QVERIFY(!f.window->word_index_act->isChecked());
+        QVERIFY(!f.window->unicode_substring_highlight_act->isChecked());
+    }
+
     void every_command_is_named_after_its_field()
     {
         WindowFixture f;
@@ -85,6 +97,7 @@ private Q_SLOTS:
             {w.new_act, "new_act"}, {w.save_as_act, "save_as_act"}, {w.wrap_act, "wrap_act"},
             {w.line_spacing_one_half_act, "line_spacing_one_half_act"}, {w.margin_reset_act, "margin_reset_act"},
             {w.line_numbers_act, "line_numbers_act"}, {w.reopen_last_act, "reopen_last_act"},
+            {w.word_index_act, "word_index_act"}, {w.unicode_substring_highlight_act, "unicode_substring_highlight_act"},
         };
         for (const auto& [action, name] : fields) {
             QVERIFY(action);

@@ -72,6 +72,13 @@ struct RecordingHost : EditorHost {
         font_steps.append(step);
         return true;
     }
+    bool editor_extract_word_spans(QStringView text, std::vector<WordSpan>& spans) override
+    {
+        if (!provide_word_spans)
+            return false;
+        append_word_spans(text, spans);
+        return true;
+    }
     bool editor_clear_word_highlight_on_navigation() override
     {
         ++navigations;
@@ -89,6 +96,7 @@ struct RecordingHost : EditorHost {
     int navigations = 0;
     int blurs = 0;
     bool provide_zoom = true;
+    bool provide_word_spans = true;
 };
 
 // Words appended until the paragraph wraps over exactly `lines` visual lines in `editor`.

@@ -21,6 +21,34 @@ struct WindowFixture {
     {
         if (before_construction)
             before_construction(*prompts);
+        open_window(std::move(initial_file), restore_last_session);
+    }
+
+    // The settings file the window finds at start-up.
+    struct Settings {
+        QByteArray json;
+    };
+    explicit WindowFixture(const Settings& settings)
+        : prompts(std::make_shared<ScriptedPrompts>()), desktop(std::make_shared<RecordingDesktop>())
+    {
+        write_file(QStringLiteral("program/settings.json"), settings.json);
+        open_window(std::nullopt, true);
+    }
+
+    // The window's settings file (beside the program, inside the temporary home).
+    QString settings_path() const { return home.filePath(QStringLiteral("program/settings.json")); }
+
+    // A file in the temporary home holding `bytes`; returns its path.
+    QString write_file(const QString& name, const QByteArray& bytes) const;
+
+    QTemporaryDir home;
+    std::shared_ptr<ScriptedPrompts> prompts;
+    std::shared_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<Notepad> window;
+
+private:
+    void open_window(std::optional<QString> initial_file, bool restore_last_session)
+    {
         NotepadEnvironment env;
         env.prompts = prompts;
         env.desktop = desktop;
@@ -30,14 +58,6 @@ struct WindowFixture {
         env.program_dir = home.filePath(QStringLiteral("program"));
         window = std::make_unique<Notepad>(std::move(initial_file), restore_last_session, env);
     }
-
-    // A file in the temporary home holding `bytes`; returns its path.
-    QString write_file(const QString& name, const QByteArray& bytes) const;
-
-    QTemporaryDir home;
-    std::shared_ptr<ScriptedPrompts> prompts;
-    std::shared_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<Notepad> window;
 };
 
 } // namespace kavrel::test
