@@ -4,6 +4,7 @@
 // paragraph laid out again and the viewport painted. Spacing moves the lines of the edited
 // paragraph only; it must not lay the whole document out again per keystroke, so double
 // spacing may cost at most 1.5 times what single spacing costs.
+#include "bench_support.h"
 #include "editor/code_editor.h"
 
 #include <QApplication>
@@ -22,24 +23,13 @@ using namespace kavrel;
 
 namespace {
 
-const char* const data_path = KAVREL_BENCH_DATA_DIR "/mixed_10MiB.txt";
+constexpr const char* DATA_FILE = "mixed_10MiB.txt";
 constexpr qsizetype DOCUMENT_BYTES = 5 * 1024 * 1024;
 constexpr double MAX_RATIO = 1.5;
 
-// The first 5 MiB of the generated text, cut after the last complete line; empty when the
-// data is missing.
 const QString& document_text()
 {
-    static const QString text = [] {
-        QFile file(QString::fromUtf8(data_path));
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        QByteArray bytes = file.read(DOCUMENT_BYTES);
-        const qsizetype last_line_end = bytes.lastIndexOf('\n');
-        if (last_line_end >= 0)
-            bytes.truncate(last_line_end);
-        return QString::fromUtf8(bytes);
-    }();
+    static const QString text = bench::text_prefix(DATA_FILE, DOCUMENT_BYTES);
     return text;
 }
 
@@ -70,10 +60,7 @@ std::unique_ptr<CodeEditor> editor_with_document(double spacing_percent)
 void type_in_the_middle(benchmark::State& state, double spacing_percent)
 {
     if (document_text().isEmpty()) {
-        state.SkipWithError((std::string(data_path)
-                             + " is missing: run scripts/bench-data DIR and configure with "
-                               "-DKAVREL_BENCH_DATA_DIR=DIR")
-                                .c_str());
+        bench::skip_missing_data(state, DATA_FILE);
         return;
     }
     const std::unique_ptr<CodeEditor> editor = editor_with_document(spacing_percent);
@@ -91,44 +78,13 @@ void BM_type_double_spacing(benchmark::State& state) { type_in_the_middle(state,
 BENCHMARK(BM_type_single_spacing)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_type_double_spacing)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-// Keeps the time of every run besides printing it, so the ratio can be judged at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // The time of the benchmark whose name (before any "/" arguments) is `name`; 0 when it did not run.
-    double time_of(const std::string& name) const
-    {
-        for (const auto& [full_name, time] : times) {
-            if (full_name == name || full_name.rfind(name + "/", 0) == 0)
-                return time;
-        }
-        return 0.0;
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::RecordingReporter reporter;
+    if (const int status = bench::run_widget_benchmarks(argc, argv, &reporter))
+        return status;
 
     const double single = reporter.time_of("BM_type_single_spacing");
     const double doubled = reporter.time_of("BM_type_double_spacing");

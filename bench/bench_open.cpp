@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole open of a 50 MiB Tamil/English file as the user meets it: read, decode, newline
 // unification, text into the editor and the first paint of the window.
+#include "bench_support.h"
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 
@@ -63,10 +64,5 @@ BENCHMARK(BM_OpenFiftyMiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // nothing changed (a caret move), which must cost next to nothing because it counts nothing,
 // and the copy of the document's text that a recount starts from.
 #include "app/notepad.h"
+#include "bench_support.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 
@@ -35,10 +36,7 @@ struct Window {
 std::unique_ptr<Window> window_with_document(benchmark::State& state, bool reading_time)
 {
     if (!QFile::exists(QString::fromUtf8(data_path))) {
-        state.SkipWithError((std::string(data_path)
-                             + " is missing: run scripts/bench-data DIR and configure with "
-                               "-DKAVREL_BENCH_DATA_DIR=DIR")
-                                .c_str());
+        bench::skip_missing_data(state, "mixed_10MiB.txt");
         return nullptr;
     }
     auto window = std::make_unique<Window>();
@@ -120,12 +118,5 @@ BENCHMARK(BM_document_text)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv);
 }

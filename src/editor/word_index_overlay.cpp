@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -352,19 +353,37 @@ void WordIndexOverlay::paintEvent(QPaintEvent* event)
     const QWidget* viewport = _editor->viewport();
     painter.fillRect(QRect(0, _top_margin(), viewport->width(), viewport->height()), _wash_color());
 
-    int alignment = Qt::AlignCenter;
-    if (_label_alignment_name == QLatin1String("left"))
-        alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    else if (_label_alignment_name == QLatin1String("right"))
-        alignment = Qt::AlignRight | Qt::AlignVCenter;
-
-    // Without Qt::TextDontClip the text is cut off at the label's edges.
+    // Each label is shaped once and drawn five times, each copy cut off at the edges of its own
+    // rectangle; the text sits in the rectangle as the toolkit's aligned rectangle drawing
+    // places a single line. Labels never overlap, so all glows are drawn first and then all
+    // texts, which changes the pen twice per paint instead of twice per label.
+    const qreal text_height = QFontMetricsF(painter.font()).height();
+    std::vector<std::pair<QStaticText, QPointF>> shaped;
+    shaped.reserve(items.size());
     for (const DrawItem& item : items) {
-        painter.setPen(glow);
-        for (const QPoint& shift : GLOW_OFFSETS)
-            painter.drawText(item.rect.translated(shift), alignment, item.text);
-        painter.setPen(text);
-        painter.drawText(item.rect, alignment, item.text);
+        QStaticText label(item.text);
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(painter.transform(), painter.font());
+        const qreal text_width = label.size().width();
+        qreal x = item.rect.x() + (item.rect.width() - text_width) / 2;
+        if (_label_alignment_name == QLatin1String("left"))
+            x = item.rect.x();
+        else if (_label_alignment_name == QLatin1String("right"))
+            x = item.rect.x() + item.rect.width() - text_width;
+        shaped.emplace_back(std::move(label), QPointF(x, item.rect.y() + (item.rect.height() - text_height) / 2));
+    }
+
+    painter.setPen(glow);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (const QPoint& shift : GLOW_OFFSETS) {
+            painter.setClipRect(items[i].rect.translated(shift));
+            painter.drawStaticText(shaped[i].second + shift, shaped[i].first);
+        }
+    }
+    painter.setPen(text);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        painter.setClipRect(items[i].rect);
+        painter.drawStaticText(shaped[i].second, shaped[i].first);
     }
 }
 
