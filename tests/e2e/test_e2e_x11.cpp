@@ -86,6 +86,7 @@ private Q_SLOTS:
     void line_spacing_and_margins_survive_restart();
     void second_window_marks_the_shared_document();
     void corrupt_settings_exit_leaves_the_file_alone();
+    void word_index_shortcut_toggles_and_is_remembered();
 
 private:
     QString program_dir() const { return _dir->filePath(QStringLiteral("program")); }
@@ -523,6 +524,27 @@ void EndToEndTest::corrupt_settings_exit_leaves_the_file_alone()
     QVERIFY(keys(*prompt, {QStringLiteral("Escape")}));
     QVERIFY(finished_cleanly(app));
     QCOMPARE(file_bytes(settings_path()), corrupt);
+}
+
+void EndToEndTest::word_index_shortcut_toggles_and_is_remembered()
+{
+    QProcess* app = launch({});
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("Untitled - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+shift+w")}));
+    QTRY_VERIFY_WITH_TIMEOUT(json_object(settings_path()).value(u"word_index_enabled").toBool(), kStepTimeoutMs);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+    QVERIFY(json_object(settings_path()).value(u"word_index_enabled").toBool());
+
+    // The second run starts with the overlay shown; the same key hides it again.
+    app = launch({});
+    main = wait_window(app, named(QStringLiteral("Untitled - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+shift+w")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!json_object(settings_path()).value(u"word_index_enabled").toBool(true), kStepTimeoutMs);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
