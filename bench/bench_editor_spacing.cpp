@@ -5,6 +5,7 @@
 // paragraph only; it must not lay the whole document out again per keystroke, so double
 // spacing may cost at most 1.5 times what single spacing costs.
 #include "bench_support.h"
+#include "bench_widget_main.h"
 #include "editor/code_editor.h"
 
 #include <QApplication>

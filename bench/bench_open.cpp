@@ -2,6 +2,7 @@
 // The whole open of a 50 MiB Tamil/English file as the user meets it: read, decode, newline
 // unification, text into the editor and the first paint of the window.
 #include "bench_support.h"
+#include "bench_widget_main.h"
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 

@@ -6,6 +6,7 @@
 // and the copy of the document's text that a recount starts from.
 #include "app/notepad.h"
 #include "bench_support.h"
+#include "bench_widget_main.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmark programs share: the generated text, the missing-data message, a reporter
-// that keeps every run's time for limits judged at the end, and a main for widget benchmarks.
+// that keeps every run's time for limits judged at the end.
 #pragma once
 
-#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -69,22 +68,5 @@ public:
 
     std::map<std::string, double> times;
 };
-
-// Runs the registered benchmarks inside an offscreen QApplication. With a reporter, the runs
-// go through it.
-inline int run_widget_benchmarks(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (reporter)
-        benchmark::RunSpecifiedBenchmarks(reporter);
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
 
 } // namespace kavrel::bench

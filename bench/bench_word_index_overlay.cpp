@@ -4,6 +4,7 @@
 // first (as after an edit burst), the same repaint with the cache current (scrolling), and
 // the rebuild alone. Limits: the rebuild under 50 ms, the repaint without it under 8 ms.
 #include "bench_support.h"
+#include "bench_widget_main.h"
 #include "editor/code_editor.h"
 #include "editor/editor_host.h"
 #include "editor/word_index_overlay.h"

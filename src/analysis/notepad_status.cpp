@@ -125,6 +125,17 @@ void Notepad::_build_status_bar()
 void Notepad::_on_text_changed()
 {
     _schedule_status_update();
+
+    // The highlighted occurrences may no longer be the selected word's: forget the word so
+    // that the next judgement searches again.
+    _current_highlight_word.reset();
+    if (editor->textCursor().hasSelection()) {
+        _schedule_word_highlight_update();
+        return;
+    }
+    _word_highlight_timer->stop();
+    _clear_word_highlights();
+    _update_word_match_status(std::nullopt, 0);
 }
 
 void Notepad::_schedule_status_update()

@@ -71,6 +71,10 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     _selection_count_timer->setSingleShot(true);
     _selection_count_timer->setInterval(250);
     connect(_selection_count_timer, &QTimer::timeout, this, [this] { _update_selection_counts(); });
+    _word_highlight_timer = new QTimer(this);
+    _word_highlight_timer->setSingleShot(true);
+    _word_highlight_timer->setInterval(80);
+    connect(_word_highlight_timer, &QTimer::timeout, this, [this] { _update_word_highlights(); });
     _font_size_save_timer = new QTimer(this);
     _font_size_save_timer->setSingleShot(true);
     _font_size_save_timer->setInterval(400);
