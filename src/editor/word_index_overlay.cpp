@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace kavrel {
 
@@ -73,49 +74,42 @@ WordIndexOverlay::WordIndexOverlay(CodeEditor* editor) : QWidget(editor), _edito
 
 // --- Look
 
-void WordIndexOverlay::setAdaptiveDensity(bool enabled)
+template <typename T>
+void WordIndexOverlay::_store_look(T& field, const T& value)
 {
-    if (enabled == _adaptive_density)
+    if (field == value)
         return;
-    _adaptive_density = enabled;
+    field = value;
     if (!isHidden())
         update();
+}
+
+void WordIndexOverlay::setAdaptiveDensity(bool enabled)
+{
+    _store_look(_adaptive_density, enabled);
 }
 
 void WordIndexOverlay::setVisualOpacities(int backdrop_dark, int backdrop_light, int text, int halo_dark,
                                           int halo_light)
 {
-    if (backdrop_dark == _backdrop_opacity_dark && backdrop_light == _backdrop_opacity_light && text == _text_opacity
-        && halo_dark == _halo_opacity_dark && halo_light == _halo_opacity_light) {
+    auto fields = std::tie(_backdrop_opacity_dark, _backdrop_opacity_light, _text_opacity, _halo_opacity_dark,
+                           _halo_opacity_light);
+    const auto wanted = std::make_tuple(backdrop_dark, backdrop_light, text, halo_dark, halo_light);
+    if (fields == wanted)
         return;
-    }
-    _backdrop_opacity_dark = backdrop_dark;
-    _backdrop_opacity_light = backdrop_light;
-    _text_opacity = text;
-    _halo_opacity_dark = halo_dark;
-    _halo_opacity_light = halo_light;
+    fields = wanted;
     if (!isHidden())
         update();
 }
 
 void WordIndexOverlay::setTextColorName(const QString& name)
 {
-    const QString value = name.trimmed().toLower();
-    if (value == _text_color_name)
-        return;
-    _text_color_name = value;
-    if (!isHidden())
-        update();
+    _store_look(_text_color_name, name.trimmed().toLower());
 }
 
 void WordIndexOverlay::setLabelAlignmentName(const QString& name)
 {
-    const QString value = name.trimmed().toLower();
-    if (value == _label_alignment_name)
-        return;
-    _label_alignment_name = value;
-    if (!isHidden())
-        update();
+    _store_look(_label_alignment_name, name.trimmed().toLower());
 }
 
 QColor WordIndexOverlay::_color_for_name(const QString& name)

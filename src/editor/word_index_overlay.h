@@ -87,6 +87,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Stores a changed look setting and repaints a shown overlay.
+    template <typename T>
+    void _store_look(T& field, const T& value);
     void _ensure_cache();
     void _rebuild_cache();
     int _top_margin() const;
