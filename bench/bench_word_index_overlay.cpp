@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The word index overlay over a 5 MiB Tamil/English document, with a viewport in the middle
 // of it showing about 400 words: a whole repaint of the overlay with the word cache rebuilt
-// first (as after an edit burst), the same repaint with the cache current (scrolling), and
-// the rebuild alone. Limits: the rebuild under 50 ms, the repaint without it under 8 ms.
+// first (as after an edit burst), the same repaint with the cache current (scrolling), one
+// whose labels were never drawn before, and the rebuild alone. Limits: the rebuild under 50 ms, the repaint without it under 8 ms.
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
@@ -104,6 +104,23 @@ void BM_overlay_repaint(benchmark::State& state)
     count_labels(state, *f);
 }
 BENCHMARK(BM_overlay_repaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole repaint whose labels were never drawn before (as after an edit that renumbers every
+// visible word): the label colour alternates, so every label is drawn afresh.
+void BM_overlay_repaint_new_labels(benchmark::State& state)
+{
+    const std::unique_ptr<Fixture> f = overlay_on_document(state);
+    if (!f)
+        return;
+    bool yellow = false;
+    for (auto _ : state) {
+        yellow = !yellow;
+        f->editor.setWordIndexColorName(yellow ? QStringLiteral("yellow") : QStringLiteral("white"));
+        paint_overlay(*f);
+    }
+    count_labels(state, *f);
+}
+BENCHMARK(BM_overlay_repaint_new_labels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The label rectangles alone (the caret rectangles of every visible word), for scale.
 void BM_overlay_draw_items(benchmark::State& state)

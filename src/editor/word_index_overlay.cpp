@@ -7,6 +7,8 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QImage>
+#include <QRegion>
 #include <QStaticText>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 
 namespace kavrel {
@@ -52,7 +55,11 @@ constexpr std::array<NamedColor, 6> LABEL_COLORS{{
 }};
 
 // The glow is drawn once in each of these directions around the label text.
+constexpr int GLOW_REACH_PX = 1;
 constexpr std::array<QPoint, 4> GLOW_OFFSETS{{QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}};
+
+// Sprites of this many distinct labels at the most; then the cache starts afresh.
+constexpr qsizetype MAX_LABEL_SPRITES = 4096;
 
 QColor with_alpha(QColor color, int alpha)
 {
@@ -329,6 +336,44 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
     return items;
 }
 
+// --- Painting
+
+const WordIndexOverlay::LabelSprite& WordIndexOverlay::_label_sprite(const QString& text, const QFont& font)
+{
+    const auto found = _label_sprites.constFind(text);
+    if (found != _label_sprites.constEnd())
+        return *found;
+    if (_label_sprites.size() >= MAX_LABEL_SPRITES)
+        _label_sprites.clear();
+
+    // The glow reaches one pixel past the text on every side.
+    const QFontMetricsF metrics(font, this);
+    const qreal text_width = metrics.horizontalAdvance(text);
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF logical(std::ceil(text_width) + 2 * GLOW_REACH_PX, std::ceil(metrics.height()) + 2 * GLOW_REACH_PX);
+    QImage image((logical * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    // The same resolution as the widget, so the font has the same pixel size on both.
+    image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font);
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.prepare(QTransform(), font);
+    const QPointF origin(GLOW_REACH_PX, GLOW_REACH_PX);
+    painter.setPen(_glow_color());
+    for (const QPoint& shift : GLOW_OFFSETS)
+        painter.drawStaticText(origin + shift, shaped);
+    painter.setPen(_text_color());
+    painter.drawStaticText(origin, shaped);
+    painter.end();
+    return *_label_sprites.insert(text, {std::move(image), text_width});
+}
+
 void WordIndexOverlay::paintEvent(QPaintEvent* event)
 {
     if (isHidden())
@@ -339,45 +384,36 @@ void WordIndexOverlay::paintEvent(QPaintEvent* event)
 
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.setFont(_overlay_font(static_cast<int>(items.size())));
-    const QColor text = _text_color();
-    const QColor glow = _glow_color();
+    const QFont font = _overlay_font(static_cast<int>(items.size()));
 
     // The wash covers the text area only, not the clear strip above it.
     const QWidget* viewport = _editor->viewport();
     painter.fillRect(QRect(0, _top_margin(), viewport->width(), viewport->height()), _wash_color());
 
-    // Each label is shaped once and drawn five times, each copy cut off at the edges of its own
-    // rectangle; the text sits in the rectangle as the toolkit's aligned rectangle drawing
-    // places a single line. Labels never overlap, so all glows are drawn first and then all
-    // texts, which changes the pen twice per paint instead of twice per label.
-    const qreal text_height = QFontMetricsF(painter.font()).height();
-    std::vector<std::pair<QStaticText, QPointF>> shaped;
-    shaped.reserve(items.size());
+    // A label's glow and text are drawn once into a sprite, kept while the font and colours
+    // stay, so a scroll only places sprites. The text sits in its rectangle as the toolkit's
+    // aligned rectangle drawing places a single line, and is cut off at the rectangle's edges;
+    // each glow copy may reach one pixel past them, as it would drawn into a moved rectangle.
+    const QString look = font.key() + QLatin1Char('|') + QString::number(_text_color().rgba(), 16) + QLatin1Char('|')
+                         + QString::number(_glow_color().rgba(), 16) + QLatin1Char('|')
+                         + QString::number(devicePixelRatioF());
+    if (look != _label_sprite_look) {
+        _label_sprites.clear();
+        _label_sprite_look = look;
+    }
+    const qreal text_height = QFontMetricsF(font, this).height();
     for (const DrawItem& item : items) {
-        QStaticText label(item.text);
-        label.setTextFormat(Qt::PlainText);
-        label.prepare(painter.transform(), painter.font());
-        const qreal text_width = label.size().width();
-        qreal x = item.rect.x() + (item.rect.width() - text_width) / 2;
+        const LabelSprite& sprite = _label_sprite(item.text, font);
+        qreal x = item.rect.x() + (item.rect.width() - sprite.text_width) / 2;
         if (_label_alignment_name == QLatin1String("left"))
             x = item.rect.x();
         else if (_label_alignment_name == QLatin1String("right"))
-            x = item.rect.x() + item.rect.width() - text_width;
-        shaped.emplace_back(std::move(label), QPointF(x, item.rect.y() + (item.rect.height() - text_height) / 2));
-    }
-
-    painter.setPen(glow);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (const QPoint& shift : GLOW_OFFSETS) {
-            painter.setClipRect(items[i].rect.translated(shift));
-            painter.drawStaticText(shaped[i].second + shift, shaped[i].first);
-        }
-    }
-    painter.setPen(text);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        painter.setClipRect(items[i].rect);
-        painter.drawStaticText(shaped[i].second, shaped[i].first);
+            x = item.rect.x() + item.rect.width() - sprite.text_width;
+        const qreal y = item.rect.y() + (item.rect.height() - text_height) / 2;
+        QRegion clip(item.rect.adjusted(-GLOW_REACH_PX, 0, GLOW_REACH_PX, 0));
+        clip += item.rect.adjusted(0, -GLOW_REACH_PX, 0, GLOW_REACH_PX);
+        painter.setClipRegion(clip);
+        painter.drawImage(QPointF(std::round(x) - GLOW_REACH_PX, std::round(y) - GLOW_REACH_PX), sprite.image);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -87,6 +89,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A label's glow and text drawn once, and the width of its text.
+    struct LabelSprite {
+        QImage image;
+        qreal text_width = 0;
+    };
+    const LabelSprite& _label_sprite(const QString& text, const QFont& font);
+
     // Stores a changed look setting and repaints a shown overlay.
     template <typename T>
     void _store_look(T& field, const T& value);
@@ -110,6 +119,9 @@ private:
     bool _suppress_repaint = false;
     bool _skip_rebuild = false;
     quint64 _cache_rebuilds = 0;
+    // The label sprites, valid for the font, colours and pixel ratio named by the look key.
+    QHash<QString, LabelSprite> _label_sprites;
+    QString _label_sprite_look;
 };
 
 } // namespace kavrel
