@@ -327,12 +327,21 @@ private Q_SLOTS:
         QCOMPARE(wash.rgb() & 0xffffff, 0u);
         // The label text is drawn in the label colour somewhere inside the first label.
         const QRect first = f.labels().front().rect;
-        bool found_text = false;
-        for (int y = first.top(); y <= first.bottom() && !found_text; ++y) {
-            for (int x = first.left(); x <= first.right() && !found_text; ++x)
-                found_text = image.pixelColor(x, y) == QColor(61, 136, 255);
-        }
-        QVERIFY(found_text);
+        const auto label_has = [&](const QImage& picture, const QColor& colour) {
+            for (int y = first.top(); y <= first.bottom(); ++y) {
+                for (int x = first.left(); x <= first.right(); ++x) {
+                    if (picture.pixelColor(x, y) == colour)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(label_has(image, QColor(61, 136, 255)));
+        // A new colour is drawn at once, not the labels drawn before.
+        f.editor.setWordIndexColorName(QStringLiteral("yellow"));
+        image = render();
+        QVERIFY(label_has(image, QColor(255, 226, 0)));
+        QVERIFY(!label_has(image, QColor(61, 136, 255)));
 
         // An empty document draws nothing at all, not even the wash.
         f.editor.setPlainText(QString());
