@@ -37,6 +37,14 @@ Ranges highlighted(const Notepad& w)
     return out;
 }
 
+// Puts `text` into the window, selects [from, to) and waits until the match label reads `label`.
+bool highlight_in(Notepad& w, const QString& text, int from, int to, const QString& label)
+{
+    w.editor->setPlainText(text);
+    select(w, from, to);
+    return QTest::qWaitFor([&] { return w.word_match_label->text() == label; });
+}
+
 bool same(const QTextEdit::ExtraSelection& a, const QTextEdit::ExtraSelection& b)
 {
     return a.cursor == b.cursor && a.format == b.format;
@@ -103,9 +111,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w.editor->setPlainText(QStringLiteral("two words two words"));
-        select(w, 0, 3);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QVERIFY(highlight_in(w, QStringLiteral("two words two words"), 0, 3, QStringLiteral("Matches: 2")));
 
         select(w, 0, 9);
         QCOMPARE(highlighted(w).size(), 2); // until the new selection is judged
@@ -171,9 +177,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         QVERIFY(focus_editor(w));
-        w.editor->setPlainText(QStringLiteral("the other the"));
-        select(w, 0, 3);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QVERIFY(highlight_in(w, QStringLiteral("the other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         // Extending keeps the highlights until the new selection («the ») is judged.
         QTest::keyClick(w.editor, Qt::Key_Right, Qt::ShiftModifier);
@@ -196,9 +200,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         QVERIFY(focus_editor(w));
-        w.editor->setPlainText(QStringLiteral("the other the"));
-        select(w, 0, 3);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QVERIFY(highlight_in(w, QStringLiteral("the other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         // An edit elsewhere while the word stays selected: the same word is searched again.
         QTextCursor elsewhere(w.editor->document());
@@ -221,9 +223,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         QVERIFY(focus_editor(w));
-        w.editor->setPlainText(QStringLiteral("the other the"));
-        select(w, 0, 3);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QVERIFY(highlight_in(w, QStringLiteral("the other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         QWidget other;
         other.show();
@@ -238,9 +238,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w.editor->setPlainText(QStringLiteral("The other the"));
-        select(w, 0, 3);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QVERIFY(highlight_in(w, QStringLiteral("The other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         auto* toggle = w.findChild<QAction*>(QStringLiteral("unicode_substring_highlight_act"));
         QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
