@@ -3,10 +3,11 @@
 // random moments and its file must always be one whole earlier version; several processes
 // appending to one autosave log at once never mix their lines.
 #include "documents/atomic_write.h"
+#include "killed_child.h"
 #include "save_loop_document.h"
+#include "support/test_files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -23,26 +24,6 @@
 
 using namespace kavrel;
 using namespace kavrel::test;
-
-namespace {
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// Waits on the monotonic clock without giving up the processor, so that the kill lands at an
-// arbitrary point of the child's work.
-void pause_for(qint64 microseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.nsecsElapsed() < microseconds * 1000) {
-    }
-}
-
-} // namespace
 
 class TestAutosaveProcesses : public QObject {
     Q_OBJECT
@@ -62,35 +43,15 @@ private Q_SLOTS:
         int mid_write = 0;
 
         for (int round = 0; round < rounds; ++round) {
-            QProcess child;
-            child.setProgram(QStringLiteral(KAVREL_AUTOSAVE_HELPER));
-            child.setArguments({QStringLiteral("loop"), home.path(), target, QString::number(last + 1)});
-            child.setProcessChannelMode(QProcess::SeparateChannels);
-            child.start();
-            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-
             // Let it finish one to three autosaves, so that its window is writing, then kill it
             // at a random moment of the next ones.
-            const int saves_first = 1 + static_cast<int>(random.bounded(3));
-            QByteArray output;
-            while (output.count('\n') < saves_first && child.state() == QProcess::Running) {
-                if (child.waitForReadyRead(60000))
-                    output += child.readAllStandardOutput();
-                else
-                    break;
-            }
-            pause_for(random.bounded(4000));
-            QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
-            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished(10000));
-            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            output += child.readAllStandardOutput();
-
-            qint64 reported = last;
-            for (const QByteArray& line : output.split('\n')) {
-                if (!line.isEmpty())
-                    reported = line.toLongLong();
-            }
+            const int reports_first = 1 + static_cast<int>(random.bounded(3));
+            const qint64 pause_us = random.bounded(4000);
+            const QStringList arguments{QStringLiteral("loop"), home.path(), target, QString::number(last + 1)};
+            const KilledChild round_result =
+                start_and_kill(QStringLiteral(KAVREL_AUTOSAVE_HELPER), arguments, reports_first, 60000, pause_us, last);
+            QVERIFY2(round_result.error.isEmpty(), qPrintable(round_result.error));
+            const qint64 reported = round_result.reported;
             QVERIFY2(reported > last, qPrintable(QStringLiteral("round %1: no autosave reported").arg(round)));
 
             // One whole document: the last one reported, or the one whose write had committed

@@ -2,43 +2,20 @@
 // A process saving in a loop is killed at random moments; the file it saves must always be
 // one whole document, never a mixture or a truncated one.
 #include "documents/atomic_write.h"
+#include "killed_child.h"
 #include "save_loop_document.h"
+#include "support/test_files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/types.h>
 
 using namespace kavrel;
 using namespace kavrel::test;
-
-namespace {
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-// Waits on the monotonic clock, without giving up the processor, so that the kill lands at
-// an arbitrary point of the child's work.
-void pause_for(qint64 microseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.nsecsElapsed() < microseconds * 1000) {
-    }
-}
-
-} // namespace
 
 class TestSaveReliability : public QObject {
     Q_OBJECT
@@ -57,34 +34,14 @@ private Q_SLOTS:
         int killed_before_first_save = 0;
 
         for (int round = 0; round < rounds; ++round) {
-            QProcess child;
-            child.setProgram(QStringLiteral(KAVREL_SAVE_LOOP_HELPER));
-            child.setArguments({target, QString::number(last + 1)});
-            child.setProcessChannelMode(QProcess::SeparateChannels);
-            child.start();
-            QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-
             // Let it finish a few saves (sometimes none), then kill it at a random moment.
-            const int saves_first = static_cast<int>(random.bounded(3));
-            QByteArray output;
-            while (output.count('\n') < saves_first && child.state() == QProcess::Running) {
-                if (child.waitForReadyRead(5000))
-                    output += child.readAllStandardOutput();
-                else
-                    break;
-            }
-            pause_for(random.bounded(3000));
-            QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
-            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished(10000));
-            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            output += child.readAllStandardOutput();
-
-            qint64 reported = last;
-            for (const QByteArray& line : output.split('\n')) {
-                if (!line.isEmpty())
-                    reported = line.toLongLong();
-            }
+            const int reports_first = static_cast<int>(random.bounded(3));
+            const qint64 pause_us = random.bounded(3000);
+            const KilledChild round_result = start_and_kill(QStringLiteral(KAVREL_SAVE_LOOP_HELPER),
+                                                            {target, QString::number(last + 1)}, reports_first, 5000,
+                                                            pause_us, last);
+            QVERIFY2(round_result.error.isEmpty(), qPrintable(round_result.error));
+            const qint64 reported = round_result.reported;
             if (reported == last)
                 ++killed_before_first_save;
 
