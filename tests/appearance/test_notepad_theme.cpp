@@ -61,30 +61,6 @@ void set_theme(Notepad& w, const QString& mode, const QString& bg = QStringLiter
     w._apply_theme_preferences();
 }
 
-// A window that starts from a settings file holding `settings_json`, with scripted prompts.
-struct WindowFromSettings {
-    explicit WindowFromSettings(const QByteArray& settings_json)
-        : prompts(std::make_shared<ScriptedPrompts>()), desktop(std::make_shared<RecordingDesktop>())
-    {
-        QDir(home.path()).mkpath(QStringLiteral("program"));
-        QFile file(home.filePath(QStringLiteral("program/settings.json")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(settings_json) != settings_json.size())
-            qFatal("could not write the settings file");
-        file.close();
-        NotepadEnvironment env;
-        env.prompts = prompts;
-        env.desktop = desktop;
-        env.home_dir = home.path();
-        env.program_dir = home.filePath(QStringLiteral("program"));
-        window = std::make_unique<Notepad>(std::nullopt, true, env);
-    }
-
-    QTemporaryDir home;
-    std::shared_ptr<ScriptedPrompts> prompts;
-    std::shared_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<Notepad> window;
-};
-
 // Once a modal message box is up: keeps its style sheet and closes it.
 void catch_box_style_sheet(QString* seen)
 {
@@ -151,7 +127,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
 
         app()._kavrel_os_palette = system_palette(!dark);
-        WindowFromSettings f(settings);
+        WindowFixture f(WindowFixture::Settings{settings});
         QVERIFY(!f.window->_startup_cancelled);
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(app_color(QPalette::Window, group), window);
@@ -390,13 +366,8 @@ private Q_SLOTS:
     void real_prompts_boxes_take_the_dialog_stylesheet()
     {
         QTemporaryDir home;
-        QDir(home.path()).mkpath(QStringLiteral("program"));
-        NotepadEnvironment env;
-        env.prompts = std::make_shared<QtPrompts>();
-        env.desktop = std::make_shared<RecordingDesktop>();
-        env.home_dir = home.path();
-        env.program_dir = home.filePath(QStringLiteral("program"));
-        Notepad w(std::nullopt, true, env);
+        Notepad w(std::nullopt, true,
+                  home_environment(home.path(), std::make_shared<QtPrompts>(), std::make_shared<RecordingDesktop>()));
         set_theme(w, QStringLiteral("dark"));
 
         QString seen;

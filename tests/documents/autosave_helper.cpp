@@ -17,6 +17,7 @@
 #include "save_loop_document.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,12 +40,8 @@ int run_loop(int argc, char** argv)
     const QString target = QString::fromLocal8Bit(argv[3]);
     long long index = std::atoll(argv[4]);
 
-    NotepadEnvironment env;
-    env.prompts = std::make_shared<test::ScriptedPrompts>();
-    env.desktop = std::make_shared<test::RecordingDesktop>();
-    env.home_dir = home;
-    QDir(home).mkpath(QStringLiteral("program"));
-    env.program_dir = QDir(home).filePath(QStringLiteral("program"));
+    const NotepadEnvironment env = test::home_environment(home, std::make_shared<test::ScriptedPrompts>(),
+                                                          std::make_shared<test::RecordingDesktop>());
     Notepad window(target, true, env);
     if (window.current_path != QDir::toNativeSeparators(target) || !window._holds_document_lock()) {
         std::fprintf(stderr, "could not open and own %s\n", argv[3]);
@@ -88,12 +85,8 @@ int run_recovery(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString home = QString::fromLocal8Bit(argv[2]);
-    NotepadEnvironment env;
-    env.prompts = std::make_shared<test::ScriptedPrompts>();
-    env.desktop = std::make_shared<test::RecordingDesktop>();
-    env.home_dir = home;
-    QDir(home).mkpath(QStringLiteral("program"));
-    env.program_dir = QDir(home).filePath(QStringLiteral("program"));
+    const NotepadEnvironment env = test::home_environment(home, std::make_shared<test::ScriptedPrompts>(),
+                                                          std::make_shared<test::RecordingDesktop>());
     Notepad window(std::nullopt, true, env);
     QObject::connect(&window, &Notepad::_recovery_succeeded, &app, [](const QString& path) {
         std::printf("%s\n", qPrintable(path));

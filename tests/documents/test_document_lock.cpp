@@ -9,6 +9,7 @@
 #include "support/recording_desktop.h"
 #include "window_reports.h"
 #include "support/scripted_prompts.h"
+#include "support/window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,13 +78,7 @@ struct Window {
     explicit Window(const QString& home)
         : prompts(std::make_shared<ScriptedPrompts>()), desktop(std::make_shared<RecordingDesktop>())
     {
-        NotepadEnvironment env;
-        env.prompts = prompts;
-        env.desktop = desktop;
-        env.home_dir = home;
-        QDir(home).mkpath(QStringLiteral("program"));
-        env.program_dir = QDir(home).filePath(QStringLiteral("program"));
-        w = std::make_unique<Notepad>(std::nullopt, true, env);
+        w = std::make_unique<Notepad>(std::nullopt, true, home_environment(home, prompts, desktop));
     }
     Notepad* operator->() const { return w.get(); }
 

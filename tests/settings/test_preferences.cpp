@@ -28,28 +28,12 @@ SettingsDict read_json(const QString& path)
 }
 
 // A window whose program folder already holds `settings` as its settings file.
-struct Preloaded {
+struct Preloaded : WindowFixture {
     explicit Preloaded(const QByteArray& settings, std::function<void(ScriptedPrompts&)> answers = {},
                        std::optional<QString> initial_file = std::nullopt, bool restore = true)
+        : WindowFixture(Settings{settings}, std::move(answers), std::move(initial_file), restore)
     {
-        write_bytes(settings_path(), settings);
-        QDir(home.path()).mkpath(QStringLiteral("program"));
-        prompts = std::make_shared<ScriptedPrompts>();
-        if (answers)
-            answers(*prompts);
-        NotepadEnvironment env;
-        env.prompts = prompts;
-        env.desktop = std::make_shared<RecordingDesktop>();
-        env.home_dir = home.path();
-        env.program_dir = home.filePath(QStringLiteral("program"));
-        window = std::make_unique<Notepad>(std::move(initial_file), restore, env);
     }
-
-    QString settings_path() const { return home.filePath(QStringLiteral("program/settings.json")); }
-
-    QTemporaryDir home;
-    std::shared_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<Notepad> window;
 };
 
 const char* const kCorruptText = "The settings file below is corrupted.\n\n%1\n\n"
@@ -221,12 +205,7 @@ private Q_SLOTS:
         write_bytes(home.filePath(QStringLiteral(".config")), "in the way");
         auto prompts = std::make_shared<ScriptedPrompts>();
         prompts->answer_choice(0);
-        NotepadEnvironment env;
-        env.prompts = prompts;
-        env.desktop = std::make_shared<RecordingDesktop>();
-        env.home_dir = home.path();
-        env.program_dir = home.filePath(QStringLiteral("program"));
-        Notepad w(std::nullopt, true, env);
+        Notepad w(std::nullopt, true, home_environment(home.path(), prompts, std::make_shared<RecordingDesktop>()));
 
         QVERIFY(w._startup_cancelled);
         QCOMPARE(prompts->records().size(), 2);

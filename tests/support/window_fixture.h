@@ -12,6 +12,11 @@
 
 namespace kavrel::test {
 
+// The environment of a window whose home folder is `home`; its settings file lives beside a
+// program folder "program" inside that home, which is made here.
+NotepadEnvironment home_environment(const QString& home, std::shared_ptr<Prompts> prompts,
+                                    std::shared_ptr<Desktop> desktop);
+
 // A main window in a temporary home, with scripted prompts and a recording desktop.
 // Construct it inside a test function; check `prompts->verdict()` before it goes away.
 struct WindowFixture {
@@ -28,11 +33,14 @@ struct WindowFixture {
     struct Settings {
         QByteArray json;
     };
-    explicit WindowFixture(const Settings& settings)
+    explicit WindowFixture(const Settings& settings, std::function<void(ScriptedPrompts&)> before_construction = {},
+                           std::optional<QString> initial_file = std::nullopt, bool restore_last_session = true)
         : prompts(std::make_shared<ScriptedPrompts>()), desktop(std::make_shared<RecordingDesktop>())
     {
         write_file(QStringLiteral("program/settings.json"), settings.json);
-        open_window(std::nullopt, true);
+        if (before_construction)
+            before_construction(*prompts);
+        open_window(std::move(initial_file), restore_last_session);
     }
 
     // The window's settings file (beside the program, inside the temporary home).
@@ -49,14 +57,8 @@ struct WindowFixture {
 private:
     void open_window(std::optional<QString> initial_file, bool restore_last_session)
     {
-        NotepadEnvironment env;
-        env.prompts = prompts;
-        env.desktop = desktop;
-        env.home_dir = home.path();
-        // The settings file lives beside the program: keep it inside the temporary home too.
-        QDir(home.path()).mkpath(QStringLiteral("program"));
-        env.program_dir = home.filePath(QStringLiteral("program"));
-        window = std::make_unique<Notepad>(std::move(initial_file), restore_last_session, env);
+        window = std::make_unique<Notepad>(std::move(initial_file), restore_last_session,
+                                           home_environment(home.path(), prompts, desktop));
     }
 };
 
