@@ -26,15 +26,10 @@ void Notepad::_schedule_word_highlight_update()
 
 void Notepad::_update_word_highlights()
 {
-    if (!editor->textCursor().hasSelection()) {
-        _clear_word_highlights();
-        _update_word_match_status(std::nullopt, 0);
-        return;
-    }
+    // Without a selection the selected text is empty, which is no single word either.
     const QString word = _get_selected_text();
     if (!_is_single_word(word)) {
-        _clear_word_highlights();
-        _update_word_match_status(std::nullopt, 0);
+        _drop_word_highlights();
         return;
     }
     // The same word selected again (or the selection grown and shrunk back) costs no search.
@@ -80,6 +75,12 @@ void Notepad::_clear_word_highlights()
     _base_extra_selections.clear();
 }
 
+void Notepad::_drop_word_highlights()
+{
+    _clear_word_highlights();
+    _update_word_match_status(std::nullopt, 0);
+}
+
 void Notepad::_update_word_match_status(const std::optional<QString>& word, int count)
 {
     if (!word) {
@@ -101,14 +102,12 @@ void Notepad::_clear_word_highlight_on_navigation()
     // A Shift-extended selection keeps its highlights until the timer judges it.
     if (editor->textCursor().hasSelection())
         return;
-    _clear_word_highlights();
-    _update_word_match_status(std::nullopt, 0);
+    _drop_word_highlights();
 }
 
 void Notepad::_clear_word_highlight_on_blur()
 {
-    _clear_word_highlights();
-    _update_word_match_status(std::nullopt, 0);
+    _drop_word_highlights();
 }
 
 void Notepad::_toggle_unicode_substring_highlight(bool enabled)

@@ -134,8 +134,7 @@ void Notepad::_on_text_changed()
         return;
     }
     _word_highlight_timer->stop();
-    _clear_word_highlights();
-    _update_word_match_status(std::nullopt, 0);
+    _drop_word_highlights();
 }
 
 void Notepad::_schedule_status_update()

@@ -290,6 +290,8 @@ public:
     int _apply_word_highlights(const QString& word);
     // Gives the editor back exactly the extra selections it had before the highlights.
     void _clear_word_highlights();
+    // Removes the highlights and empties the match label.
+    void _drop_word_highlights();
     // "Matches: N", "Matches: N+" when capped, or empty without a word.
     void _update_word_match_status(const std::optional<QString>& word, int count);
     void _clear_word_highlight_on_navigation();
