@@ -86,4 +86,29 @@ double clamp_line_spacing_multiplier(double multiplier)
     return std::clamp(multiplier, 0.5, 5.0);
 }
 
+double word_index_label_scale(int label_count, bool adaptive_density)
+{
+    struct DensityStep {
+        int above;
+        double scale;
+    };
+    static constexpr DensityStep steps[] = {{260, 0.66}, {180, 0.72}, {110, 0.78}};
+    if (adaptive_density) {
+        for (const DensityStep& step : steps) {
+            if (label_count > step.above)
+                return step.scale;
+        }
+    }
+    return 0.84;
+}
+
+double aligned_label_text_left(int left, int width, double text_width, QStringView alignment)
+{
+    if (alignment == u"left")
+        return left;
+    if (alignment == u"right")
+        return left + width - text_width;
+    return left + (width - text_width) / 2;
+}
+
 } // namespace kavrel

@@ -5,6 +5,8 @@
 // snapping. Everything here is pure: the editor measures its widgets and fonts and hands the
 // numbers in, so the rules can be checked without a window.
 
+#include <QStringView>
+
 namespace kavrel {
 
 // Nearest whole number; exact halves go to the even neighbour (150.5 -> 150, 151.5 -> 152).
@@ -51,5 +53,16 @@ double clamp_line_spacing_percent(double percent);
 
 // Layout multiplier kept within 0.5..5.0; a value that is no number gives 1.0.
 double clamp_line_spacing_multiplier(double multiplier);
+
+// --- Word index labels
+
+// The label font's share of the editor's point size when `label_count` labels are drawn in one
+// paint pass: 0.84; with adaptive density 0.78 above 110 labels, 0.72 above 180, 0.66 above 260.
+double word_index_label_scale(int label_count, bool adaptive_density);
+
+// Where one line of text `text_width` wide starts in a label from `left` that is `width` wide:
+// at the label's left edge for "left", against its right edge for "right", centred for any
+// other alignment name.
+double aligned_label_text_left(int left, int width, double text_width, QStringView alignment);
 
 } // namespace kavrel

@@ -3,6 +3,7 @@
 
 #include "appearance/theme.h"
 #include "editor/code_editor.h"
+#include "editor/editor_geometry.h"
 #include "editor/editor_host.h"
 
 #include <QPaintEvent>
@@ -28,16 +29,8 @@ constexpr int LABEL_RAISE_PX = 8;
 // ...and is this share of the line's height tall.
 constexpr double LABEL_HEIGHT_SHARE = 0.52;
 
-constexpr double BASE_LABEL_SCALE = 0.84;
 constexpr double MIN_LABEL_POINT_SIZE = 7.0;
 constexpr double DEFAULT_BASE_POINT_SIZE = 12.0;
-
-// Above this many labels in one paint pass, the labels shrink to the scale given.
-struct DensityStep {
-    int above;
-    double scale;
-};
-constexpr std::array<DensityStep, 3> DENSITY_STEPS{{{260, 0.66}, {180, 0.72}, {110, 0.78}}};
 
 struct NamedColor {
     const char* name;
@@ -152,15 +145,7 @@ QFont WordIndexOverlay::_overlay_font(int label_count) const
 {
     QFont font = _editor->font();
     const double base = font.pointSizeF() > 0 ? font.pointSizeF() : DEFAULT_BASE_POINT_SIZE;
-    double scale = BASE_LABEL_SCALE;
-    if (_adaptive_density) {
-        for (const DensityStep& step : DENSITY_STEPS) {
-            if (label_count > step.above) {
-                scale = step.scale;
-                break;
-            }
-        }
-    }
+    const double scale = word_index_label_scale(label_count, _adaptive_density);
     font.setPointSizeF(std::max(MIN_LABEL_POINT_SIZE, base * scale));
     return font;
 }
@@ -404,11 +389,8 @@ void WordIndexOverlay::paintEvent(QPaintEvent* event)
     const qreal text_height = QFontMetricsF(font, this).height();
     for (const DrawItem& item : items) {
         const LabelSprite& sprite = _label_sprite(item.text, font);
-        qreal x = item.rect.x() + (item.rect.width() - sprite.text_width) / 2;
-        if (_label_alignment_name == QLatin1String("left"))
-            x = item.rect.x();
-        else if (_label_alignment_name == QLatin1String("right"))
-            x = item.rect.x() + item.rect.width() - sprite.text_width;
+        const qreal x =
+            aligned_label_text_left(item.rect.x(), item.rect.width(), sprite.text_width, _label_alignment_name);
         const qreal y = item.rect.y() + (item.rect.height() - text_height) / 2;
         QRegion clip(item.rect.adjusted(-GLOW_REACH_PX, 0, GLOW_REACH_PX, 0));
         clip += item.rect.adjusted(0, -GLOW_REACH_PX, 0, GLOW_REACH_PX);

@@ -226,6 +226,27 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QCOMPARE(normalize_text_margin_percent(value), expected);
     }
+
+    void label_text_alignment_data()
+    {
+        QTest::addColumn<QString>("alignment");
+        QTest::addColumn<double>("text_width");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("left") << "left" << 14.0 << 100.0;
+        QTest::newRow("right") << "right" << 14.0 << 126.0;
+        QTest::newRow("center") << "center" << 14.0 << 113.0;
+        QTest::newRow("unknown centres") << "middle" << 15.0 << 112.5;
+        // A number wider than its word overflows both sides when centred, the left when right-aligned.
+        QTest::newRow("wide, centred") << "center" << 60.0 << 90.0;
+        QTest::newRow("wide, right") << "right" << 60.0 << 80.0;
+    }
+    void label_text_alignment()
+    {
+        QFETCH(QString, alignment);
+        QFETCH(double, text_width);
+        QFETCH(double, expected);
+        QCOMPARE(aligned_label_text_left(100, 40, text_width, alignment), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEditorGeometry)
