@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "app/notepad.h"
+#include "support/notepad_probe.h"
 #include "editor/code_editor.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ void BM_OpenFiftyMiB(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
-        if (!window->_open_file_path(kFile, false, true))
+        if (!NotepadProbe(*window)._open_file_path(kFile, false, true))
             state.SkipWithError("open failed");
         window->editor->viewport()->repaint();
 

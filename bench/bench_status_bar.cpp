@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar's refresh on a 10 MiB mixed Tamil/English document, the way the counter timer
-// runs it: one _update_status_bar after a one-character edit (the whole document is counted
+// runs it: one _update_status_bar of the counters after a one-character edit (the whole document is counted
 // again), with the default counters and with all four counters on. Beside it the refresh with
 // nothing changed (a caret move), which must cost next to nothing because it counts nothing,
 // and the copy of the document's text that a recount starts from.
 #include "app/notepad.h"
+#include "support/notepad_probe.h"
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/clickable_label.h"
@@ -46,8 +47,8 @@ std::unique_ptr<Window> window_with_document(benchmark::State& state, bool readi
     env.program_dir = window->home.path();
     window->notepad = std::make_unique<Notepad>(std::nullopt, false, env);
     Notepad& w = *window->notepad;
-    w._reading_time_enabled = reading_time;
-    if (!w._open_file_path(QString::fromUtf8(data_path), false, false)) {
+    NotepadProbe(w).change_preferences([reading_time](Preferences& p) { p.reading_time_enabled = reading_time; });
+    if (!NotepadProbe(w)._open_file_path(QString::fromUtf8(data_path), false, false)) {
         state.SkipWithError("the document did not open");
         return nullptr;
     }
@@ -64,7 +65,7 @@ void edit_one_character(Notepad& w, bool insert)
         cursor.insertText(QStringLiteral("x"));
     else
         cursor.deletePreviousChar();
-    w._status_update_timer->stop();
+    NotepadProbe(w).counters().status_update_timer()->stop();
 }
 
 void BM_update_status_bar_after_edit(benchmark::State& state)
@@ -78,12 +79,12 @@ void BM_update_status_bar_after_edit(benchmark::State& state)
         edit_one_character(w, insert);
         insert = !insert;
         const auto start = std::chrono::steady_clock::now();
-        w._update_status_bar();
+        NotepadProbe(w).counters()._update_status_bar();
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
     state.counters["document_chars"] = static_cast<double>(w.editor->document()->characterCount());
-    state.SetLabel(w.words_label->text().toStdString());
+    state.SetLabel(NotepadProbe(w).counters().words_label->text().toStdString());
 }
 BENCHMARK(BM_update_status_bar_after_edit)
     ->ArgName("reading_time")
@@ -100,7 +101,7 @@ void BM_update_status_bar_unchanged(benchmark::State& state)
         return;
     Notepad& w = *window->notepad;
     for (auto _ : state)
-        w._update_status_bar();
+        NotepadProbe(w).counters()._update_status_bar();
 }
 BENCHMARK(BM_update_status_bar_unchanged)->Unit(benchmark::kMicrosecond);
 

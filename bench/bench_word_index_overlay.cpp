@@ -6,7 +6,6 @@
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
-#include "editor/editor_host.h"
 #include "editor/word_index_overlay.h"
 
 #include <QImage>
@@ -25,16 +24,7 @@ constexpr qsizetype DOCUMENT_BYTES = 5 * 1024 * 1024;
 constexpr double MAX_REBUILD_MS = 50.0;
 constexpr double MAX_REPAINT_MS = 8.0;
 
-struct SegmentingHost : EditorHost {
-    bool editor_extract_word_spans(QStringView text, std::vector<WordSpan>& spans) override
-    {
-        append_word_spans(text, spans);
-        return true;
-    }
-};
-
 struct Fixture {
-    SegmentingHost host;
     CodeEditor editor;
     QImage target;
 };
@@ -50,7 +40,6 @@ std::unique_ptr<Fixture> overlay_on_document(benchmark::State& state)
     }
     auto f = std::make_unique<Fixture>();
     CodeEditor& editor = f->editor;
-    editor.setHost(&f->host);
     QFont font;
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil")});
     font.setPixelSize(16);

@@ -25,8 +25,7 @@ bool KavrelApplication::event(QEvent* event)
     if (path.isEmpty())
         return true;
     if (_main_window) {
-        if (_main_window->_maybe_save_changes())
-            _main_window->_open_file_path(path);
+        _main_window->open_requested_file(path);
     } else {
         _pending_file_open = path;
     }

@@ -1,22 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/notepad.h"
 
+#include "analysis/status_counters.h"
+#include "analysis/word_highlighter.h"
+#include "app/kavrel_application.h"
 #include "app/startup.h"
 #include "app/window_title.h"
+#include "appearance/theme_controller.h"
+#include "documents/autosaver.h"
+#include "documents/document_state.h"
 #include "documents/sandbox_access.h"
+#include "editor/clickable_label.h"
 #include "editor/code_editor.h"
+#include "editor/editor_view.h"
+#include "editor/word_index_settings.h"
+#include "platform/platform_integration.h"
+#include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
 #include "ui/qt_prompts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
-#include <QTimer>
 
 namespace kavrel {
 
@@ -27,24 +39,17 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
                                                       : environment.program_path),
       _home_dir(environment.home_dir.isEmpty() ? QDir::homePath() : environment.home_dir)
 {
-    // 1. The bare window.
+    // The bare window.
     setWindowTitle(QStringLiteral("Untitled - Kavrel"));
     resize(1000, 650);
     setMinimumWidth(520);
-    _connect_prompt_style_sheet();
 
-    // 2. Places and start-up arguments.
-    settings = std::make_unique<SettingsManager>(SettingsPlaces{
-        environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
-        _home_dir});
-    default_directory = _default_start_directory();
-    _restore_maximized = false;
+    // Start-up arguments.
     _initial_file = std::move(initial_file);
     _restore_last_session = restore_last_session;
     _restore_flag = restore_last_session;
-    _last_session_file.reset();
 
-    // 3. Editor and preview side by side; the preview waits hidden until asked for.
+    // Editor and preview side by side; the preview waits hidden until asked for.
     editor = new CodeEditor(this);
     preview = new QTextBrowser(this);
     preview->setObjectName(QStringLiteral("markdownPreview"));
@@ -58,63 +63,88 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     editor_splitter->setStretchFactor(0, 1);
     editor_splitter->setStretchFactor(1, 1);
     setCentralWidget(editor_splitter);
-
-    // 5. Status bar: its font, the counter labels and the keyboard layout label.
     status = statusBar();
+
+    // The areas with their state and timers, the status bar's labels in their order, then the
+    // commands, menus, wiring and extra shortcuts.
+    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                    : environment.program_dir);
     _build_status_bar();
-
-    // 8. Preference-backed state and its timers.
-    _status_update_timer = new QTimer(this);
-    _status_update_timer->setSingleShot(true);
-    connect(_status_update_timer, &QTimer::timeout, this, [this] { _update_status_bar(); });
-    _selection_count_timer = new QTimer(this);
-    _selection_count_timer->setSingleShot(true);
-    _selection_count_timer->setInterval(250);
-    connect(_selection_count_timer, &QTimer::timeout, this, [this] { _update_selection_counts(); });
-    _word_highlight_timer = new QTimer(this);
-    _word_highlight_timer->setSingleShot(true);
-    _word_highlight_timer->setInterval(80);
-    connect(_word_highlight_timer, &QTimer::timeout, this, [this] { _update_word_highlights(); });
-    _font_size_save_timer = new QTimer(this);
-    _font_size_save_timer->setSingleShot(true);
-    _font_size_save_timer->setInterval(400);
-    connect(_font_size_save_timer, &QTimer::timeout, this, [this] { _save_preferences(); });
-    _settings_cache = SettingsDict::object();
-    _settings_reset_pending = false;
-    _applying_preferences = false;
-    _settings_save_warned = false;
-    _save_generation = 0;
-    _source_encoding.clear();
-    _source_had_bom = false;
-    _source_newline.clear();
-
-    // 9. Commands and menus, the signal wiring, the extra shortcuts.
     _create_actions();
     _create_menus();
     _connect_signals();
     _install_shortcuts();
 
-    // 10. Preferences; the user may refuse to go on past a corrupt settings file.
-    _startup_cancelled = false;
+    // Preferences; the user may refuse to go on past a corrupt settings file.
     if (!_load_preferences()) {
         _startup_cancelled = true;
         return;
     }
-
-    // 11.
-    _update_status_bar();
+    _counters->_update_status_bar();
     _update_export_menu_visibility();
 
-    // 12. The file named at start-up.
+    // The file named at start-up.
     if (_initial_file)
         _load_initial_path(*_initial_file);
 
-    // 13.
     editor->document()->setModified(false);
     _update_title();
 }
 
-Notepad::~Notepad() = default;
+Notepad::~Notepad()
+{
+    // The editor outlives the areas (it goes with the widgets): nothing it reports from here on
+    // may reach them.
+    disconnect(editor, nullptr, this, nullptr);
+}
+
+void Notepad::_create_areas(const QString& program_dir)
+{
+    _document = std::make_unique<DocumentState>(_home_dir);
+    _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir});
+    default_directory = _default_start_directory();
+    _autosaver = std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop,
+                                             _home_dir, this);
+    _view = std::make_unique<EditorView>(editor, *_prompts, this);
+    _counters = std::make_unique<StatusCounters>(editor, status, this);
+    _highlighter = std::make_unique<WordHighlighter>(editor, status);
+    _word_index = std::make_unique<WordIndexSettings>(editor);
+    _theme = std::make_unique<ThemeController>(editor, [] {
+        const auto* app = qobject_cast<const KavrelApplication*>(QCoreApplication::instance());
+        return app ? app->_kavrel_os_palette : std::nullopt;
+    });
+
+    // Boxes of the real Qt prompts take the dialog style sheet of the moment; the prompts may
+    // be shared beyond this window's life, and then show plain boxes.
+    if (auto* qt_prompts = dynamic_cast<QtPrompts*>(_prompts.get())) {
+        qt_prompts->set_style_sheet_provider([window = QPointer<const Notepad>(this)] {
+            return window ? window->_theme->_make_dialog_stylesheet() : QString();
+        });
+    }
+    _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+}
+
+void Notepad::_build_status_bar()
+{
+    // Where the platform has a Tamil-capable family, it follows the application's own, so
+    // Latin text keeps the application's look and Tamil text still renders.
+    const QFont app_font = QApplication::font();
+    const QStringList families = app_shell_platform().status_bar_font_families(app_font.family());
+    if (!families.isEmpty()) {
+        QFont font = status->font();
+        font.setFamilies(families);
+        if (app_font.pointSize() > 0)
+            font.setPointSize(app_font.pointSize());
+        status->setFont(font);
+    }
+    layout_label = new QLabel(status);
+    layout_label->setObjectName(QStringLiteral("layout_label"));
+    for (QWidget* label : std::initializer_list<QWidget*>{
+             _counters->reading_time_label, _highlighter->word_match_label, _counters->words_label,
+             _counters->sentences_label, _counters->chars_label, _counters->line_label, _counters->col_label,
+             layout_label})
+        status->addPermanentWidget(label);
+}
 
 void Notepad::_show_status(const QString& text, int timeout_ms)
 {
@@ -123,17 +153,18 @@ void Notepad::_show_status(const QString& text, int timeout_ms)
 
 void Notepad::_update_title()
 {
-    setWindowTitle(window_title(current_path, editor->document()->isModified(), !_holds_document_lock()));
+    setWindowTitle(
+        window_title(_document->current_path, editor->document()->isModified(), !_document->_holds_document_lock()));
 }
 
 bool Notepad::_maybe_save_changes()
 {
     if (!editor->document()->isModified())
         return true;
-    if (!current_path && editor->documentText().trimmed().isEmpty())
+    if (!_document->current_path && editor->documentText().trimmed().isEmpty())
         return true;
     const StandardButton answer =
-        prompts().question(this, QStringLiteral("Unsaved Changes"),
+        _prompts->question(this, QStringLiteral("Unsaved Changes"),
                            QStringLiteral("The document has unsaved changes. Do you want to save them?"),
                            StandardButton::Yes | StandardButton::No | StandardButton::Cancel, StandardButton::Yes);
     switch (answer) {
@@ -150,31 +181,32 @@ void Notepad::new_file()
 {
     if (!_maybe_save_changes())
         return;
-    _clear_recovery_file();
+    _autosaver->_clear_recovery_file();
     editor->clear();
-    _set_line_spacing_preset(_line_spacing_preset, false, false);
-    current_path.reset();
-    _grant_path.reset();
-    _release_document_lock();
-    _source_encoding.clear();
-    _source_had_bom = false;
-    _source_newline.clear();
+    _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
+    _document->reset_to_untitled();
     editor->document()->setModified(false);
     _update_title();
-    _update_status_bar();
+    _counters->_update_status_bar();
     _update_export_menu_visibility();
     _show_status(QStringLiteral("New document"), 2000);
 }
 
 void Notepad::new_window()
 {
-    const std::optional<QString> error = desktop().start_detached(_program_path, {QLatin1String(NEW_WINDOW_FLAG)});
+    const std::optional<QString> error = _desktop->start_detached(_program_path, {QLatin1String(NEW_WINDOW_FLAG)});
     if (error) {
-        prompts().critical(this, QStringLiteral("New Window Failed"),
+        _prompts->critical(this, QStringLiteral("New Window Failed"),
                            QStringLiteral("Could not open a new window:\n%1").arg(*error));
         return;
     }
     _show_status(QStringLiteral("Opened a new Kavrel window"), 2000);
+}
+
+void Notepad::open_requested_file(const QString& path)
+{
+    if (_maybe_save_changes())
+        _open_file_path(path);
 }
 
 void Notepad::showEvent(QShowEvent* event)
@@ -192,9 +224,9 @@ void Notepad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    _release_document_lock();
-    _clear_recovery_file();
-    if (!_settings_reset_pending)
+    _document->_release_document_lock();
+    _autosaver->_clear_recovery_file();
+    if (!_preferences->reset_pending())
         _save_preferences();
     event->accept();
 }

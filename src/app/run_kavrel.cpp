@@ -29,7 +29,7 @@ int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
 
     // Owned here, so the window goes before the application object does.
     auto window = std::make_unique<Notepad>(args.initial_file, !args.new_window_empty, std::move(environment));
-    if (window->_startup_cancelled)
+    if (window->startup_cancelled())
         return 0;
     app._main_window = window.get();
     if (!icon.isNull())

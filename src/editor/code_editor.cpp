@@ -3,7 +3,6 @@
 
 #include "editor/document_text.h"
 #include "editor/editor_geometry.h"
-#include "editor/editor_host.h"
 #include "editor/line_number_area.h"
 #include "editor/search_text.h"
 #include "editor/spaced_plain_text_document_layout.h"
@@ -16,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
@@ -116,13 +116,6 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
 }
 
 CodeEditor::~CodeEditor() = default;
-
-EditorHost* CodeEditor::host() const
-{
-    if (_host)
-        return _host;
-    return dynamic_cast<EditorHost*>(window());
-}
 
 // --- Text
 
@@ -498,8 +491,7 @@ void CodeEditor::_trigger_search(const QString& text)
     const QString normalized = _normalize_search_text(text);
     if (normalized.isEmpty())
         return;
-    if (EditorHost* h = host())
-        h->editor_launch_web_search(normalized);
+    Q_EMIT web_search_requested(normalized);
 }
 
 void CodeEditor::_trigger_sorkuvai_search(const QString& text)
@@ -507,8 +499,7 @@ void CodeEditor::_trigger_sorkuvai_search(const QString& text)
     const QString normalized = _normalize_search_text(text);
     if (normalized.isEmpty())
         return;
-    if (EditorHost* h = host())
-        h->editor_launch_sorkuvai_search(normalized);
+    Q_EMIT sorkuvai_search_requested(normalized);
 }
 
 QMenu* CodeEditor::_build_context_menu(const QPoint& pos)
@@ -629,17 +620,16 @@ void CodeEditor::keyPressEvent(QKeyEvent* event)
     _reset_triple_click();
     if (event->modifiers() & Qt::ControlModifier) {
         const int step = zoom_step_for_key(event->key());
-        EditorHost* h = step != 0 ? host() : nullptr;
-        if (h && h->editor_change_font_size(step)) {
+        // With nothing connected the key goes on to the toolkit, as any other key does.
+        if (step != 0 && isSignalConnected(QMetaMethod::fromSignal(&CodeEditor::font_size_step_requested))) {
+            Q_EMIT font_size_step_requested(step);
             event->accept();
             return;
         }
     }
     QPlainTextEdit::keyPressEvent(event);
-    if (is_navigation_key(event->key())) {
-        if (EditorHost* h = host())
-            h->editor_clear_word_highlight_on_navigation();
-    }
+    if (is_navigation_key(event->key()))
+        Q_EMIT navigation_key_handled();
 }
 
 void CodeEditor::wheelEvent(QWheelEvent* event)
@@ -652,8 +642,7 @@ void CodeEditor::focusOutEvent(QFocusEvent* event)
 {
     _reset_triple_click();
     QPlainTextEdit::focusOutEvent(event);
-    if (EditorHost* h = host())
-        h->editor_clear_word_highlight_on_blur();
+    Q_EMIT focus_lost();
 }
 
 } // namespace kavrel

@@ -12,7 +12,6 @@ class QTimer;
 
 namespace kavrel {
 
-class EditorHost;
 class LineNumberArea;
 class SpacedPlainTextDocumentLayout;
 class WordIndexOverlay;
@@ -21,20 +20,29 @@ class WordIndexOverlay;
 // numbers, word wrap, a scroll bar that can hide itself, line spacing and side margins, a
 // triple click and context-menu entries that search the web, and plain-text paste.
 //
-// The editor asks its host (EditorHost) for what only the window can do; without a host every
-// such gesture is harmless.
+// What only the window can do, the editor asks for through its signals; with nothing connected
+// every such gesture is harmless.
 class CodeEditor : public QPlainTextEdit {
     Q_OBJECT
+
+Q_SIGNALS:
+    // A Google web search for `text`, already normalised and never empty: the triple click and
+    // the "Search Google for" context-menu entry.
+    void web_search_requested(const QString& text);
+    // A Sorkuvai dictionary search for `text` (normalised, never empty): the "Search Sorkuvai
+    // for" context-menu entry.
+    void sorkuvai_search_requested(const QString& text);
+    // One zoom step (+1 or -1) from Ctrl with a zoom key. The editor keeps the key press to
+    // itself only while something is connected; otherwise the toolkit handles it like any key.
+    void font_size_step_requested(int step);
+    // A navigation key (arrows, Home, End, Page Up, Page Down) was handled.
+    void navigation_key_handled();
+    // The editor lost the keyboard focus.
+    void focus_lost();
 
 public:
     explicit CodeEditor(QWidget* parent = nullptr);
     ~CodeEditor() override;
-
-    // --- Host
-    // An explicit host wins; without one the editor asks whether its top-level window is a
-    // host. The host must outlive the editor or be replaced (nullptr) before it goes away.
-    void setHost(EditorHost* host) { _host = host; }
-    EditorHost* host() const;
 
     // --- Text
     // The document's text with the user's own characters kept (a no-break space stays one);
@@ -102,7 +110,7 @@ public:
 
     // --- Searching
     static QString _normalize_search_text(const QString& text);
-    // Normalise `text`; when not empty, hand it to the host's web (or Sorkuvai) search.
+    // Normalise `text`; when not empty, ask for a web (or Sorkuvai) search of it.
     void _trigger_search(const QString& text);
     void _trigger_sorkuvai_search(const QString& text);
     // The context menu for a request at `pos` (viewport coordinates): the toolkit's standard
@@ -146,8 +154,6 @@ private:
 
     // The overlay reads the block geometry that QPlainTextEdit keeps protected.
     friend class WordIndexOverlay;
-
-    EditorHost* _host = nullptr;
 
     bool _wrap_enabled = true;
     bool _last_wrap_enabled = true;

@@ -22,4 +22,10 @@ QString separators_to_line_feeds(QString text)
     return text;
 }
 
+QString normalize_selected_text(QString text)
+{
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace kavrel

@@ -4,7 +4,6 @@
 #include "appearance/theme.h"
 #include "editor/code_editor.h"
 #include "editor/editor_geometry.h"
-#include "editor/editor_host.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -190,9 +189,6 @@ void WordIndexOverlay::_rebuild_cache()
     _cache_dirty = false;
     _block_word_cache.clear();
     _cached_spans.clear();
-    EditorHost* host = _editor->host();
-    if (!host)
-        return;
 
     const QTextDocument* document = _editor->document();
     _block_word_cache.resize(static_cast<std::size_t>(document->blockCount()));
@@ -201,12 +197,7 @@ void WordIndexOverlay::_rebuild_cache()
     for (QTextBlock block = document->begin(); block.isValid() && index < _block_word_cache.size();
          block = block.next(), ++index) {
         const std::size_t before = _cached_spans.size();
-        if (!host->editor_extract_word_spans(block.text(), _cached_spans)) {
-            // The host has no word segmentation: nothing is numbered.
-            _block_word_cache.clear();
-            _cached_spans.clear();
-            return;
-        }
+        append_word_spans(block.text(), _cached_spans);
         const int count = static_cast<int>(_cached_spans.size() - before);
         if (count > 0) {
             _block_word_cache[index] = {next_number, static_cast<int>(before), count};

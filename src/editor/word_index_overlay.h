@@ -22,8 +22,8 @@ class CodeEditor;
 // word's number as a small label just above it. A transparent child of the editor lying over
 // the viewport and the clear strip above it; it never takes mouse input and starts hidden.
 //
-// The words come from the editor's host (EditorHost::editor_extract_word_spans), paragraph by
-// paragraph, and are kept in a cache with the running number of each paragraph's first word.
+// The words are those of the word counter (append_word_spans), found paragraph by paragraph
+// and kept in a cache with the running number of each paragraph's first word.
 // During an edit burst (begin_edit_burst until invalidate_cache or end_edit_burst) the stale
 // cache stays in use and partial repaints are skipped, so typing never rebuilds it.
 class WordIndexOverlay : public QWidget {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/preference_schema.h"
 
+#include "appearance/theme.h"
 #include "editor/line_spacing.h"
 
 #include <QRegularExpression>
@@ -69,10 +70,18 @@ std::optional<qint64> parse_whole(QStringView text, bool allow_plus)
     return negative ? -v : v;
 }
 
+// The first row is also what an unknown colour name comes to.
 constexpr std::pair<const char*, WordIndexVisualPreset> kColorPresets[] = {
-    {"white", {78, 70, 255, 230, 245}},  {"grey", {74, 66, 245, 220, 240}},  {"black", {88, 76, 235, 240, 240}},
-    {"yellow", {72, 64, 255, 220, 230}}, {"green", {74, 66, 255, 225, 235}}, {"blue", {76, 68, 255, 230, 240}},
+    {DEFAULT_WORD_INDEX_COLOR, DEFAULT_WORD_INDEX_OPACITIES},
+    {"grey", {74, 66, 245, 220, 240}},
+    {"black", {88, 76, 235, 240, 240}},
+    {"yellow", {72, 64, 255, 220, 230}},
+    {"green", {74, 66, 255, 225, 235}},
+    {"blue", {76, 68, 255, 230, 240}},
 };
+
+constexpr char kWidth[] = "width";
+constexpr char kHeight[] = "height";
 
 } // namespace
 
@@ -149,7 +158,13 @@ int normalize_opacity(const SettingsDict& value, int default_value)
 
 QString normalize_word_index_color(const SettingsDict& value)
 {
-    return pick(lowered_text(value), {"white", "grey", "black", "yellow", "green", "blue"}, "white");
+    if (const std::optional<QString> name = lowered_text(value)) {
+        for (const auto& [n, preset] : kColorPresets) {
+            if (*name == QLatin1String(n))
+                return *name;
+        }
+    }
+    return QString::fromLatin1(kColorPresets[0].first);
 }
 
 QString normalize_word_index_alignment(const SettingsDict& value)
@@ -182,7 +197,7 @@ QString normalize_hex_color(const SettingsDict& value, const QString& default_co
     }
     if (hex.match(default_color).hasMatch())
         return default_color.toLower();
-    return QStringLiteral("#202124");
+    return QString::fromLatin1(DEFAULT_CUSTOM_BACKGROUND);
 }
 
 QString normalize_search_url_prefix(const SettingsDict& value, const QString& default_prefix)
@@ -252,13 +267,23 @@ std::optional<std::array<int, 2>> normalize_preview_split(const SettingsDict& va
 
 std::optional<QSize> normalize_window_size(const SettingsDict& value)
 {
-    if (!value.is_object() || !value.contains("width") || !value.contains("height"))
+    if (!value.is_object() || !value.contains(kWidth) || !value.contains(kHeight))
         return std::nullopt;
-    const std::optional<qint64> w = to_whole_number(value["width"]);
-    const std::optional<qint64> h = to_whole_number(value["height"]);
-    if (!w || !h || *w < 300 || *h < 200 || *w > 100000 || *h > 100000)
+    const std::optional<qint64> w = to_whole_number(value[kWidth]);
+    const std::optional<qint64> h = to_whole_number(value[kHeight]);
+    if (!w || !h || *w < MINIMUM_STORED_WINDOW_SIZE.width() || *h < MINIMUM_STORED_WINDOW_SIZE.height() ||
+        *w > 100000 || *h > 100000)
         return std::nullopt;
     return QSize(static_cast<int>(*w), static_cast<int>(*h));
+}
+
+SettingsDict window_size_json(const std::optional<QSize>& size)
+{
+    const QSize s = size.value_or(DEFAULT_WINDOW_SIZE);
+    const int width = s.width() > 0 ? s.width() : DEFAULT_WINDOW_SIZE.width();
+    const int height = s.height() > 0 ? s.height() : DEFAULT_WINDOW_SIZE.height();
+    return SettingsDict{{kWidth, std::max(width, MINIMUM_STORED_WINDOW_SIZE.width())},
+                        {kHeight, std::max(height, MINIMUM_STORED_WINDOW_SIZE.height())}};
 }
 
 bool same_json_value(const SettingsDict& a, const SettingsDict& b)

@@ -8,37 +8,20 @@
 
 #include <array>
 #include <optional>
-#include <string_view>
 
 namespace kavrel {
-
-// Every key of the settings dictionary, in the order a window writes them.
-inline constexpr std::array<std::string_view, 43> PREFERENCE_KEYS{
-    "autosave_interval", "word_wrap", "line_numbers_visible", "auto_hide_scrollbar",
-    "status_show_words", "status_show_sentences", "status_show_chars", "status_show_line",
-    "status_show_col", "text_margin_percent", "line_spacing_preset", "quick_switch_enabled",
-    "force_anjal_english", "appearance_theme_mode", "appearance_custom_bg", "appearance_custom_fg",
-    "unicode_substring_highlight", "reading_time_enabled", "word_index_enabled",
-    "word_index_adaptive_density", "word_index_color", "word_index_backdrop_opacity_dark",
-    "word_index_backdrop_opacity_light", "word_index_text_opacity", "word_index_halo_opacity_dark",
-    "word_index_halo_opacity_light", "word_index_alignment", "word_index_top_margin",
-    "tamil_reading_wpm", "english_reading_wpm", "google_search_url_prefix",
-    "sorkuvai_search_url_prefix", "font_family", "font_size", "font_weight",
-    "reopen_last_file_on_launch", "markdown_preview_split", "markdown_preview_visible",
-    "default_directory", "window_size", "window_maximized", "last_opened_file", "settings_revision"};
-
-// The twelve keys that start-up writes back when the file lacks them or holds them uncorrected.
-inline constexpr std::array<std::string_view, 12> SEEDED_PREFERENCE_KEYS{
-    "google_search_url_prefix", "sorkuvai_search_url_prefix", "word_index_backdrop_opacity_dark",
-    "word_index_backdrop_opacity_light", "word_index_text_opacity", "word_index_halo_opacity_dark",
-    "word_index_halo_opacity_light", "word_index_color", "word_index_alignment", "appearance_theme_mode",
-    "appearance_custom_bg", "appearance_custom_fg"};
 
 inline constexpr char DEFAULT_GOOGLE_SEARCH_URL_PREFIX[] = "https://www.google.com/search?q=";
 inline constexpr char DEFAULT_SORKUVAI_SEARCH_URL_PREFIX[] = "https://sorkuvai.com/?q=";
 
 inline constexpr std::array<int, 5> AUTOSAVE_INTERVALS{0, 2, 5, 15, 30};
 inline constexpr std::array<int, 8> READING_SPEEDS{50, 100, 150, 200, 250, 300, 350, 400};
+inline constexpr int DEFAULT_TAMIL_READING_WPM = 150;
+inline constexpr int DEFAULT_ENGLISH_READING_WPM = 250;
+
+// The window's built-in size, and the smallest size a settings file may give it.
+inline constexpr QSize DEFAULT_WINDOW_SIZE{1000, 650};
+inline constexpr QSize MINIMUM_STORED_WINDOW_SIZE{300, 200};
 
 // The five default opacities (0-255) that go with an overlay colour.
 struct WordIndexVisualPreset {
@@ -49,6 +32,10 @@ struct WordIndexVisualPreset {
     int halo_light;
     bool operator==(const WordIndexVisualPreset&) const = default;
 };
+
+// The overlay colour a window starts with, and that colour's preset.
+inline constexpr char DEFAULT_WORD_INDEX_COLOR[] = "white";
+inline constexpr WordIndexVisualPreset DEFAULT_WORD_INDEX_OPACITIES{78, 70, 255, 230, 245};
 
 // The JSON truth value: false, null, 0, "" and empty arrays and objects are false.
 bool truth_value(const SettingsDict& value);
@@ -79,6 +66,9 @@ std::optional<int> normalize_font_weight(const SettingsDict& value);
 std::optional<std::array<int, 2>> normalize_preview_split(const SettingsDict& value);
 // An object whose "width" and "height" are whole numbers of at least 300 and 200, else none.
 std::optional<QSize> normalize_window_size(const SettingsDict& value);
+// The object a window stores for its size: a width or height of 0 or less (or no size at all)
+// takes the built-in one, then each is raised to at least 300 and 200.
+SettingsDict window_size_json(const std::optional<QSize>& size);
 
 // Conversions between the dictionary's strings and Qt's.
 QString json_text(const SettingsDict& value); // the string, or "" when not a string

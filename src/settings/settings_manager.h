@@ -9,18 +9,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <memory>
-#include <string_view>
 
 class QLockFile;
 
 namespace kavrel {
-
-// The keys that describe one machine rather than the user's taste; presets never carry them.
-inline constexpr std::array<std::string_view, 4> MACHINE_LOCAL_SETTINGS_KEYS{
-    "window_size", "window_maximized", "last_opened_file", "default_directory"};
 
 // The stale-lock time of the settings lock, in milliseconds.
 inline constexpr int SETTINGS_LOCK_STALE_MS = 30000;

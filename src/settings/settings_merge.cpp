@@ -2,6 +2,7 @@
 #include "settings/settings_merge.h"
 
 #include "settings/preference_schema.h"
+#include "settings/preferences.h"
 
 namespace kavrel {
 
@@ -15,11 +16,11 @@ SettingsDict merge_settings(const SettingsDict& disk, const SettingsDict& baseli
             merged[it.key()] = it.value();
     }
     qint64 revision = 1;
-    if (disk.is_object() && disk.contains("settings_revision")) {
-        if (const std::optional<qint64> previous = to_whole_number(disk["settings_revision"]))
+    if (disk.is_object() && disk.contains(SETTINGS_REVISION_KEY)) {
+        if (const std::optional<qint64> previous = to_whole_number(disk[SETTINGS_REVISION_KEY]))
             revision = *previous + 1;
     }
-    merged["settings_revision"] = revision;
+    merged[SETTINGS_REVISION_KEY] = revision;
     return merged;
 }
 

@@ -149,9 +149,9 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         w.editor->insertPlainText(QStringLiteral("நான் ஒரு மாணவன் and a student."));
-        w._status_update_timer->stop();
-        w._update_status_bar();
-        QVERIFY(w.reading_time_label->isHidden());
+        NotepadProbe(w).counters().status_update_timer()->stop();
+        NotepadProbe(w).counters()._update_status_bar();
+        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
 
         const QString style_sheet = run_dialog(w, [](ReadingTimeDialog& d) {
             QVERIFY(!d.estimate_enabled());
@@ -160,11 +160,11 @@ private Q_SLOTS:
             child<QCheckBox>(d, "reading_time_check")->click();
             press(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(style_sheet, w._make_dialog_stylesheet());
-        QVERIFY(w._reading_time_enabled);
-        QVERIFY(!w.reading_time_label->isHidden());
-        QCOMPARE(w.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 50% En 50%"));
-        QCOMPARE(w.settings->read_current().at("reading_time_enabled").get<bool>(), true);
+        QCOMPARE(style_sheet, NotepadProbe(w).theme()._make_dialog_stylesheet());
+        QVERIFY(NotepadProbe(w).counters().reading_time_enabled());
+        QVERIFY(!NotepadProbe(w).counters().reading_time_label->isHidden());
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 50% En 50%"));
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("reading_time_enabled").get<bool>(), true);
 
         // Changing only a speed changes the estimate at once.
         QTextCursor end(w.editor->document());
@@ -173,16 +173,16 @@ private Q_SLOTS:
         for (int i = 0; i < 97; ++i)
             tamil << QStringLiteral("தமிழ்");
         end.insertText(QLatin1Char(' ') + tamil.join(QLatin1Char(' ')));
-        w._status_update_timer->stop();
-        w._update_status_bar();
-        QCOMPARE(w.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 97% En 3%"));
+        NotepadProbe(w).counters().status_update_timer()->stop();
+        NotepadProbe(w).counters()._update_status_bar();
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 97% En 3%"));
         run_dialog(w, [](ReadingTimeDialog& d) {
             choose_speed(child<QComboBox>(d, "tamil_speed_combo"), 50);
             press(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(w._tamil_reading_wpm, 50);
-        QCOMPARE(w.reading_time_label->text(), QStringLiteral("Read: 3 min | Ta 97% En 3%"));
-        QCOMPARE(w.settings->read_current().at("tamil_reading_wpm").get<int>(), 50);
+        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 50);
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: 3 min | Ta 97% En 3%"));
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("tamil_reading_wpm").get<int>(), 50);
 
         run_dialog(w, [](ReadingTimeDialog& d) {
             QVERIFY(d.estimate_enabled());
@@ -190,10 +190,10 @@ private Q_SLOTS:
             child<QCheckBox>(d, "reading_time_check")->click();
             press(d, QDialogButtonBox::Ok);
         });
-        QVERIFY(!w._reading_time_enabled);
-        QVERIFY(w.reading_time_label->isHidden());
-        QCOMPARE(w.reading_time_label->text(), QString());
-        QCOMPARE(w.settings->read_current().at("reading_time_enabled").get<bool>(), false);
+        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
+        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QString());
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("reading_time_enabled").get<bool>(), false);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -202,10 +202,10 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         w.editor->insertPlainText(QStringLiteral("one two three"));
-        w._status_update_timer->stop();
-        w._update_status_bar();
-        const auto record = w._doc_counts;
-        const std::string settings_before = w.settings->read_current().dump();
+        NotepadProbe(w).counters().status_update_timer()->stop();
+        NotepadProbe(w).counters()._update_status_bar();
+        const auto record = NotepadProbe(w).counters().document_counts();
+        const std::string settings_before = NotepadProbe(w).preferences().manager().read_current().dump();
 
         run_dialog(w, [](ReadingTimeDialog& d) {
             child<QCheckBox>(d, "reading_time_check")->click();
@@ -213,12 +213,12 @@ private Q_SLOTS:
             choose_speed(child<QComboBox>(d, "english_speed_combo"), 50);
             press(d, QDialogButtonBox::Cancel);
         });
-        QVERIFY(!w._reading_time_enabled);
-        QCOMPARE(w._tamil_reading_wpm, 150);
-        QCOMPARE(w._english_reading_wpm, 250);
-        QVERIFY(w.reading_time_label->isHidden());
-        QCOMPARE(w._doc_counts, record);
-        QCOMPARE(w.settings->read_current().dump(), settings_before);
+        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
+        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 150);
+        QCOMPARE(NotepadProbe(w)._preference_values().english_reading_wpm, 250);
+        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
+        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().dump(), settings_before);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 };

@@ -28,16 +28,16 @@ struct LabelTexts {
 
 LabelTexts texts(const Notepad& w)
 {
-    return {w.words_label->text(), w.sentences_label->text(), w.chars_label->text(), w.reading_time_label->text()};
+    return {NotepadProbe(w).counters().words_label->text(), NotepadProbe(w).counters().sentences_label->text(), NotepadProbe(w).counters().chars_label->text(), NotepadProbe(w).counters().reading_time_label->text()};
 }
 
 // Puts `text` into the editor as typing would and lets the pause run out.
 void type_and_settle(Notepad& w, const QString& text)
 {
     w.editor->insertPlainText(text);
-    QVERIFY(w._status_update_timer->isActive());
-    w._status_update_timer->stop();
-    w._update_status_bar();
+    QVERIFY(NotepadProbe(w).counters().status_update_timer()->isActive());
+    NotepadProbe(w).counters().status_update_timer()->stop();
+    NotepadProbe(w).counters()._update_status_bar();
 }
 
 void select(Notepad& w, int from, int to)
@@ -51,14 +51,14 @@ void select(Notepad& w, int from, int to)
 // The minimum widths of the words, sentences, characters and reading-time labels.
 QList<int> counter_widths(const Notepad& w)
 {
-    return {w.words_label->minimumWidth(), w.sentences_label->minimumWidth(), w.chars_label->minimumWidth(),
-            w.reading_time_label->minimumWidth()};
+    return {NotepadProbe(w).counters().words_label->minimumWidth(), NotepadProbe(w).counters().sentences_label->minimumWidth(), NotepadProbe(w).counters().chars_label->minimumWidth(),
+            NotepadProbe(w).counters().reading_time_label->minimumWidth()};
 }
 
 QList<int> sample_widths(const Notepad& w, bool wide)
 {
     QList<int> out;
-    for (const char* sample : Notepad::_COUNTER_WIDTHS[wide ? 1 : 0])
+    for (const char* sample : StatusCounters::_COUNTER_WIDTHS[wide ? 1 : 0])
         out << w.fontMetrics().horizontalAdvance(QLatin1String(sample));
     return out;
 }
@@ -82,26 +82,26 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(w.count_label, w.words_label);
-        QCOMPARE(w.words_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
-        QVERIFY(w.reading_time_label->isHidden()); // reading time is off by default
+        QCOMPARE(NotepadProbe(w).counters().count_label, NotepadProbe(w).counters().words_label);
+        QCOMPARE(NotepadProbe(w).counters().words_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
+        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden()); // reading time is off by default
 
         const QFontMetrics metrics = w.fontMetrics();
         const std::pair<QLabel*, const char*> minimums[] = {
-            {w.word_match_label, "Matches: 0000"}, {w.words_label, "Words: 000000"},
-            {w.sentences_label, "Sentences: 00000"}, {w.chars_label, "Chars: 0000000"},
-            {w.line_label, "Ln 000000"}, {w.col_label, "Col 0000"},
-            {w.reading_time_label, "Read: 000 min | Ta 100% En 100%"},
+            {NotepadProbe(w).highlighter().word_match_label, "Matches: 0000"}, {NotepadProbe(w).counters().words_label, "Words: 000000"},
+            {NotepadProbe(w).counters().sentences_label, "Sentences: 00000"}, {NotepadProbe(w).counters().chars_label, "Chars: 0000000"},
+            {NotepadProbe(w).counters().line_label, "Ln 000000"}, {NotepadProbe(w).counters().col_label, "Col 0000"},
+            {NotepadProbe(w).counters().reading_time_label, "Read: 000 min | Ta 100% En 100%"},
         };
         for (const auto& [label, sample] : minimums)
             QCOMPARE(label->minimumWidth(), metrics.horizontalAdvance(QLatin1String(sample)));
 
         // Left to right as permanent widgets.
-        w.reading_time_label->show();
+        NotepadProbe(w).counters().reading_time_label->show();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QLabel* order[] = {w.reading_time_label, w.word_match_label, w.words_label, w.sentences_label,
-                                 w.chars_label,        w.line_label,       w.col_label,   w.layout_label};
+        const QLabel* order[] = {NotepadProbe(w).counters().reading_time_label, NotepadProbe(w).highlighter().word_match_label, NotepadProbe(w).counters().words_label, NotepadProbe(w).counters().sentences_label,
+                                 NotepadProbe(w).counters().chars_label,        NotepadProbe(w).counters().line_label,       NotepadProbe(w).counters().col_label,   w.layout_label};
         for (int i = 1; i < 8; ++i) {
             QVERIFY2(order[i - 1]->geometry().right() < order[i]->geometry().left(),
                      qPrintable(order[i - 1]->objectName() + QStringLiteral(" before ") + order[i]->objectName()));
@@ -117,76 +117,76 @@ private Q_SLOTS:
         QCOMPARE(shown.words, QStringLiteral("Words: 0"));
         QCOMPARE(shown.sentences, QStringLiteral("Sentences: 0"));
         QCOMPARE(shown.chars, QStringLiteral("Chars: 0"));
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 1"));
-        QCOMPARE(w.col_label->text(), QStringLiteral("Col 1"));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 1"));
 
-        w._reading_time_enabled = true;
-        w._update_status_bar();
-        QCOMPARE(w.reading_time_label->text(), QStringLiteral("Read: <1 min"));
+        NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
+        NotepadProbe(w).counters()._update_status_bar();
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min"));
     }
 
     void document_is_counted_after_a_pause_and_only_when_changed()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._reading_time_enabled = true;
-        w._update_status_bar();
-        const auto empty_record = w._doc_counts;
+        NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
+        NotepadProbe(w).counters()._update_status_bar();
+        const auto empty_record = NotepadProbe(w).counters().document_counts();
 
         // Every keystroke restarts the wait; nothing is counted before it runs out.
         for (const QString& key : {QStringLiteral("Hello"), QStringLiteral(" there."), QStringLiteral(" வணக்கம்")}) {
             w.editor->insertPlainText(key);
-            QVERIFY(w._status_update_timer->isActive());
-            QCOMPARE(w._status_update_timer->interval(), 250);
-            QVERIFY(w._status_update_timer->remainingTime() > 200);
-            QCOMPARE(w.words_label->text(), QStringLiteral("Words: 0"));
-            QCOMPARE(w._doc_counts, empty_record);
+            QVERIFY(NotepadProbe(w).counters().status_update_timer()->isActive());
+            QCOMPARE(NotepadProbe(w).counters().status_update_timer()->interval(), 250);
+            QVERIFY(NotepadProbe(w).counters().status_update_timer()->remainingTime() > 200);
+            QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 0"));
+            QCOMPARE(NotepadProbe(w).counters().document_counts(), empty_record);
         }
-        w._status_update_timer->stop();
-        w._update_status_bar();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(w.sentences_label->text(), QStringLiteral("Sentences: 2"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 20"));
-        QCOMPARE(w.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 33% En 67%"));
+        NotepadProbe(w).counters().status_update_timer()->stop();
+        NotepadProbe(w).counters()._update_status_bar();
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 20"));
+        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 33% En 67%"));
 
         // Caret moves, selections and another refresh leave the record alone.
-        const auto record = w._doc_counts;
+        const auto record = NotepadProbe(w).counters().document_counts();
         w.editor->moveCursor(QTextCursor::Start);
         select(w, 0, 5);
-        w._update_selection_counts();
+        NotepadProbe(w).counters()._update_selection_counts();
         w.editor->moveCursor(QTextCursor::End);
-        w._update_status_bar();
-        QCOMPARE(w._doc_counts, record);
+        NotepadProbe(w).counters()._update_status_bar();
+        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
 
         // A new reading speed or a new edit does count again.
-        w._tamil_reading_wpm = 50;
-        w._update_status_bar();
-        QVERIFY(w._doc_counts != record);
-        const auto after_speed = w._doc_counts;
+        NotepadProbe(w).change_preferences([](Preferences& p) { p.tamil_reading_wpm = 50; });
+        NotepadProbe(w).counters()._update_status_bar();
+        QVERIFY(NotepadProbe(w).counters().document_counts() != record);
+        const auto after_speed = NotepadProbe(w).counters().document_counts();
         type_and_settle(w, QStringLiteral(" more"));
-        QVERIFY(w._doc_counts != after_speed);
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 4"));
+        QVERIFY(NotepadProbe(w).counters().document_counts() != after_speed);
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 4"));
     }
 
     void select_all_shares_the_document_record()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._reading_time_enabled = true;
+        NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
         type_and_settle(w, QStringLiteral("One two three. Four five!\nநான் six"));
-        const QString reading = *w._doc_counts->reading;
+        const QString reading = *NotepadProbe(w).counters().document_counts()->reading;
 
         w.editor->selectAll();
-        QVERIFY(w._selection_count_timer->isActive());
-        QCOMPARE(w._selection_count_timer->interval(), 250);
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 7")); // not until the selection settles
-        QVERIFY(w._selection_is_whole_document());
+        QVERIFY(NotepadProbe(w).counters().selection_count_timer()->isActive());
+        QCOMPARE(NotepadProbe(w).counters().selection_count_timer()->interval(), 250);
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 7")); // not until the selection settles
+        QVERIFY(NotepadProbe(w).counters()._selection_is_whole_document());
 
-        const auto record = w._doc_counts;
-        w._selection_count_timer->stop();
-        w._update_selection_counts();
-        QCOMPARE(w._sel_counts, record); // the same record: nothing counted twice
-        QCOMPARE(w._doc_counts, record);
+        const auto record = NotepadProbe(w).counters().document_counts();
+        NotepadProbe(w).counters().selection_count_timer()->stop();
+        NotepadProbe(w).counters()._update_selection_counts();
+        QCOMPARE(NotepadProbe(w).counters().selection_counts(), record); // the same record: nothing counted twice
+        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
         const LabelTexts shown = texts(w);
         QCOMPARE(shown.words, QStringLiteral("Words: 7 of 7"));
         QCOMPARE(shown.sentences, QStringLiteral("Sentences: 3 of 3"));
@@ -201,18 +201,18 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         type_and_settle(w, QStringLiteral("alpha beta gamma"));
         select(w, 1, 16);
-        QVERIFY(!w._selection_is_whole_document());
-        w._update_selection_counts();
-        QVERIFY(w._sel_counts);
-        QVERIFY(w._sel_counts != w._doc_counts);
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 3 of 3"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 15 of 16"));
+        QVERIFY(!NotepadProbe(w).counters()._selection_is_whole_document());
+        NotepadProbe(w).counters()._update_selection_counts();
+        QVERIFY(NotepadProbe(w).counters().selection_counts());
+        QVERIFY(NotepadProbe(w).counters().selection_counts() != NotepadProbe(w).counters().document_counts());
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3 of 3"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 15 of 16"));
 
         // Selected backwards from the end, the same.
         select(w, 16, 6);
-        w._update_selection_counts();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 2 of 3"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 10 of 16"));
+        NotepadProbe(w).counters()._update_selection_counts();
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 2 of 3"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 10 of 16"));
     }
 
     void selection_shows_part_of_total()
@@ -228,18 +228,18 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         type_and_settle(w, text);
         select(w, 0, end_of_120);
-        w._update_selection_counts();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 120 of 4000"));
-        QCOMPARE(w.sentences_label->text(), QStringLiteral("Sentences: 12 of 400"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: %1 of %2").arg(end_of_120).arg(text.size()));
+        NotepadProbe(w).counters()._update_selection_counts();
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 120 of 4000"));
+        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 12 of 400"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: %1 of %2").arg(end_of_120).arg(text.size()));
 
         // An edit while the selection stays recounts both.
         QTextCursor far_end(w.editor->document());
         far_end.movePosition(QTextCursor::End);
         far_end.insertText(QStringLiteral(" cd"));
-        w._status_update_timer->stop();
-        w._update_status_bar();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 120 of 4001"));
+        NotepadProbe(w).counters().status_update_timer()->stop();
+        NotepadProbe(w).counters()._update_status_bar();
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 120 of 4001"));
     }
 
     void clearing_a_selection_renders_at_once()
@@ -249,25 +249,25 @@ private Q_SLOTS:
         type_and_settle(w, QStringLiteral("alpha beta gamma"));
         QCOMPARE(counter_widths(w), sample_widths(w, false));
         select(w, 0, 5);
-        w._update_selection_counts();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 1 of 3"));
+        NotepadProbe(w).counters()._update_selection_counts();
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 1 of 3"));
         QCOMPARE(counter_widths(w), sample_widths(w, true));
 
-        const auto record = w._doc_counts;
+        const auto record = NotepadProbe(w).counters().document_counts();
         w.editor->moveCursor(QTextCursor::End); // the click that drops the selection
-        QVERIFY(!w._sel_counts);
-        QVERIFY(!w._selection_count_timer->isActive());
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 16"));
+        QVERIFY(!NotepadProbe(w).counters().selection_counts());
+        QVERIFY(!NotepadProbe(w).counters().selection_count_timer()->isActive());
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 16"));
         QCOMPARE(counter_widths(w), sample_widths(w, false));
-        QCOMPARE(w._doc_counts, record); // stored numbers only
+        QCOMPARE(NotepadProbe(w).counters().document_counts(), record); // stored numbers only
 
         // A selection dropped before it settled is never counted.
         select(w, 0, 5);
-        QVERIFY(w._selection_count_timer->isActive());
+        QVERIFY(NotepadProbe(w).counters().selection_count_timer()->isActive());
         w.editor->moveCursor(QTextCursor::Start);
-        QVERIFY(!w._selection_count_timer->isActive());
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 3"));
+        QVERIFY(!NotepadProbe(w).counters().selection_count_timer()->isActive());
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
     }
 
     void hiding_and_showing_a_counter_data()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         action->setChecked(false);
         QVERIFY(shown->isHidden());
         QCOMPARE(shown->text(), QString());
-        QCOMPARE(w.settings->read_current().at(key.toStdString()).get<bool>(), false);
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at(key.toStdString()).get<bool>(), false);
         type_and_settle(w, QStringLiteral("!")); // a hidden counter is left alone
         QCOMPARE(shown->text(), QString());
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(shown->text(), text == QStringLiteral("Col 10") ? QStringLiteral("Col 11")
                                 : text == QStringLiteral("Chars: 9")   ? QStringLiteral("Chars: 10")
                                                                        : text);
-        QCOMPARE(w.settings->read_current().at(key.toStdString()).get<bool>(), true);
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at(key.toStdString()).get<bool>(), true);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -321,13 +321,13 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         type_and_settle(w, QStringLiteral("One. Two."));
         w.status_sentences_act->setChecked(false);
-        w._update_status_bar();
-        QVERIFY(!w._doc_counts->sentences);
-        const auto record = w._doc_counts;
+        NotepadProbe(w).counters()._update_status_bar();
+        QVERIFY(!NotepadProbe(w).counters().document_counts()->sentences);
+        const auto record = NotepadProbe(w).counters().document_counts();
         w.status_sentences_act->setChecked(true);
-        QVERIFY(w._doc_counts != record);
-        QCOMPARE(w._doc_counts->sentences.value_or(-1), qsizetype(2));
-        QCOMPARE(w.sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QVERIFY(NotepadProbe(w).counters().document_counts() != record);
+        QCOMPARE(NotepadProbe(w).counters().document_counts()->sentences.value_or(-1), qsizetype(2));
+        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
     }
 
     void all_counters_off_still_follow_the_caret()
@@ -336,26 +336,26 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         type_and_settle(w, QStringLiteral("first line\nsecond"));
         select(w, 0, 5);
-        w._update_selection_counts();
+        NotepadProbe(w).counters()._update_selection_counts();
         for (QAction* a : {w.status_words_act, w.status_sentences_act, w.status_chars_act})
             a->setChecked(false);
-        w._update_status_bar();
-        QVERIFY(!w._reading_time_enabled);
-        QVERIFY(!w._doc_counts);
-        QVERIFY(!w._sel_counts);
-        QVERIFY(!w._doc_revision);
+        NotepadProbe(w).counters()._update_status_bar();
+        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
+        QVERIFY(!NotepadProbe(w).counters().document_counts());
+        QVERIFY(!NotepadProbe(w).counters().selection_counts());
+        QVERIFY(!NotepadProbe(w).counters().counted_revision());
 
         QTextCursor cursor = w.editor->textCursor();
         cursor.setPosition(14);
         w.editor->setTextCursor(cursor);
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 2"));
-        QCOMPARE(w.col_label->text(), QStringLiteral("Col 4"));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 2"));
+        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 4"));
         select(w, 0, 3);
-        w._update_selection_counts();
+        NotepadProbe(w).counters()._update_selection_counts();
         type_and_settle(w, QStringLiteral("x"));
-        QVERIFY(!w._doc_counts);
-        QVERIFY(!w._sel_counts);
-        QCOMPARE(w.col_label->text(), QStringLiteral("Col 2"));
+        QVERIFY(!NotepadProbe(w).counters().document_counts());
+        QVERIFY(!NotepadProbe(w).counters().selection_counts());
+        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 2"));
     }
 
     void line_counts_paragraphs_of_a_wrapped_paragraph()
@@ -374,13 +374,13 @@ private Q_SLOTS:
         w.editor->moveCursor(QTextCursor::Down);
         w.editor->moveCursor(QTextCursor::Down);
         QCOMPARE(w.editor->textCursor().blockNumber(), 0);
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 1"));
-        QCOMPARE(w.col_label->text(), QStringLiteral("Col %1").arg(w.editor->textCursor().positionInBlock() + 1));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col %1").arg(w.editor->textCursor().positionInBlock() + 1));
         QVERIFY(w.editor->textCursor().positionInBlock() > 0);
 
         w.editor->moveCursor(QTextCursor::End);
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 2"));
-        QCOMPARE(w.col_label->text(), QStringLiteral("Col 5"));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 2"));
+        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 5"));
     }
 
     void opening_and_new_refresh_the_counters()
@@ -389,22 +389,22 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         type_and_settle(w, QStringLiteral("some words here"));
         w.editor->selectAll();
-        w._update_selection_counts();
-        QVERIFY(w._sel_counts);
+        NotepadProbe(w).counters()._update_selection_counts();
+        QVERIFY(NotepadProbe(w).counters().selection_counts());
 
         const QString path = f.write_file(QStringLiteral("doc.txt"), QByteArrayLiteral("Three words. Two!\n"));
-        QVERIFY(w._open_file_path(path, false, false));
-        QVERIFY(!w._sel_counts);
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(w.sentences_label->text(), QStringLiteral("Sentences: 2"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 18"));
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 1"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path, false, false));
+        QVERIFY(!NotepadProbe(w).counters().selection_counts());
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 18"));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
 
         w.editor->moveCursor(QTextCursor::End);
         w.new_file();
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: 0"));
-        QCOMPARE(w.chars_label->text(), QStringLiteral("Chars: 0"));
-        QCOMPARE(w.line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 0"));
+        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 0"));
+        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -412,9 +412,9 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._status_bar_menu);
+        QVERIFY(NotepadProbe(w).status_bar_menu());
         QStringList entries;
-        for (const QAction* a : w._status_bar_menu->actions())
+        for (const QAction* a : NotepadProbe(w).status_bar_menu()->actions())
             entries << (a->isSeparator() ? QStringLiteral("—")
                                          : a->text() + (a->isCheckable() ? QStringLiteral(" [x]") : QString()));
         QCOMPARE(entries, QStringList({"Word Count [x]", "Sentence Count [x]", "Character Count [x]", "Reading Time...",
@@ -426,7 +426,7 @@ private Q_SLOTS:
 
         // In the View menu, after a separator.
         const QList<QAction*> view = view_menu(w)->actions();
-        const qsizetype at = view.indexOf(w._status_bar_menu->menuAction());
+        const qsizetype at = view.indexOf(NotepadProbe(w).status_bar_menu()->menuAction());
         QVERIFY(at > 0);
         QVERIFY(view.at(at - 1)->isSeparator());
         QVERIFY(view.indexOf(w.auto_hide_scrollbar_act) < at);
@@ -440,14 +440,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         QTest::mouseClick(w.status, Qt::LeftButton, {}, QPoint(4, w.status->height() / 2));
-        QTRY_VERIFY(w._status_bar_menu->isVisible());
-        w._status_bar_menu->close();
-        QTRY_VERIFY(!w._status_bar_menu->isVisible());
+        QTRY_VERIFY(NotepadProbe(w).status_bar_menu()->isVisible());
+        NotepadProbe(w).status_bar_menu()->close();
+        QTRY_VERIFY(!NotepadProbe(w).status_bar_menu()->isVisible());
 
         // The word counter takes its own click.
-        QTest::mouseClick(w.words_label, Qt::LeftButton);
+        QTest::mouseClick(NotepadProbe(w).counters().words_label, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QVERIFY(!w._status_bar_menu->isVisible());
+        QVERIFY(!NotepadProbe(w).status_bar_menu()->isVisible());
     }
 };
 

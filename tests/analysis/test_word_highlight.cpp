@@ -42,7 +42,7 @@ bool highlight_in(Notepad& w, const QString& text, int from, int to, const QStri
 {
     w.editor->setPlainText(text);
     select(w, from, to);
-    return QTest::qWaitFor([&] { return w.word_match_label->text() == label; });
+    return QTest::qWaitFor([&] { return NotepadProbe(w).highlighter().word_match_label->text() == label; });
 }
 
 bool same(const QTextEdit::ExtraSelection& a, const QTextEdit::ExtraSelection& b)
@@ -89,15 +89,15 @@ private Q_SLOTS:
         QFETCH(Ranges, expected);
         WindowFixture f;
         Notepad& w = *f.window;
-        w._unicode_substring_highlight = partial;
+        NotepadProbe(w).change_preferences([partial](Preferences& p) { p.unicode_substring_highlight = partial; });
         w.editor->setPlainText(text);
         select(w, from, to);
-        QVERIFY(w._word_highlight_timer->isActive());
-        QCOMPARE(w._word_highlight_timer->interval(), 80);
-        QVERIFY(w._word_highlight_timer->isSingleShot());
+        QVERIFY(NotepadProbe(w).highlighter().timer()->isActive());
+        QCOMPARE(NotepadProbe(w).highlighter().timer()->interval(), 80);
+        QVERIFY(NotepadProbe(w).highlighter().timer()->isSingleShot());
         QVERIFY(w.editor->extraSelections().isEmpty()); // not before the selection is still
 
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: %1").arg(expected.size()));
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: %1").arg(expected.size()));
         QCOMPARE(highlighted(w), expected);
         for (const QTextEdit::ExtraSelection& s : w.editor->extraSelections()) {
             QCOMPARE(s.format.properties().keys(), QList<int>{QTextFormat::BackgroundBrush});
@@ -115,9 +115,9 @@ private Q_SLOTS:
 
         select(w, 0, 9);
         QCOMPARE(highlighted(w).size(), 2); // until the new selection is judged
-        QTRY_COMPARE(w.word_match_label->text(), QString());
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QVERIFY(!w._current_highlight_word);
+        QVERIFY(!NotepadProbe(w).highlighter().current_word());
     }
 
     void at_most_1000_matches_are_shown_data()
@@ -138,7 +138,7 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         w.editor->setPlainText(QStringList(occurrences, QStringLiteral("கட")).join(QLatin1Char(' ')));
         select(w, 0, 2);
-        QTRY_COMPARE(w.word_match_label->text(), label);
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), label);
         QCOMPARE(w.editor->extraSelections().size(), occurrences);
         QCOMPARE(w.status->currentMessage(), message);
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         w.editor->setExtraSelections({base});
 
         select(w, 0, 5);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
         const QList<QTextEdit::ExtraSelection> shown = w.editor->extraSelections();
         QCOMPARE(shown.size(), 3);
         QVERIFY(same(shown.first(), base)); // the base first, then the matches
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTRY_COMPARE(highlighted(w), (Ranges{{6, 10}, {6, 10}}));
 
         w.editor->moveCursor(QTextCursor::End);
-        QTRY_COMPARE(w.word_match_label->text(), QString());
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
         QCOMPARE(w.editor->extraSelections().size(), 1);
         QVERIFY(same(w.editor->extraSelections().first(), base));
     }
@@ -182,17 +182,17 @@ private Q_SLOTS:
         // Extending keeps the highlights until the new selection («the ») is judged.
         QTest::keyClick(w.editor, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(w.editor->extraSelections().size(), 2);
-        QCOMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
-        QTRY_COMPARE(w.word_match_label->text(), QString());
+        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
         QVERIFY(w.editor->extraSelections().isEmpty());
 
         // Collapsing the selection clears at once.
         select(w, 10, 13);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
         QTest::keyClick(w.editor, Qt::Key_Right);
         QVERIFY(!w.editor->textCursor().hasSelection());
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QCOMPARE(w.word_match_label->text(), QString());
+        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
     }
 
     void edits_clear_or_search_again()
@@ -206,16 +206,16 @@ private Q_SLOTS:
         QTextCursor elsewhere(w.editor->document());
         elsewhere.movePosition(QTextCursor::End);
         elsewhere.insertText(QStringLiteral(" the"));
-        QVERIFY(!w._current_highlight_word);
-        QVERIFY(w._word_highlight_timer->isActive());
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 3"));
+        QVERIFY(!NotepadProbe(w).highlighter().current_word());
+        QVERIFY(NotepadProbe(w).highlighter().timer()->isActive());
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 3"));
 
         // Typing over the selection clears at once.
         QTest::keyClick(w.editor, Qt::Key_X);
         QCOMPARE(w.editor->toPlainText(), QStringLiteral("x other the the"));
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QCOMPARE(w.word_match_label->text(), QString());
-        QVERIFY(!w._current_highlight_word);
+        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QVERIFY(!NotepadProbe(w).highlighter().current_word());
     }
 
     void losing_the_focus_clears_while_the_selection_stays()
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.editor->hasFocus());
         QVERIFY(w.editor->textCursor().hasSelection());
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QCOMPARE(w.word_match_label->text(), QString());
+        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
     }
 
     void partial_matching_is_saved_and_applies_to_the_next_word()
@@ -243,18 +243,18 @@ private Q_SLOTS:
         auto* toggle = w.findChild<QAction*>(QStringLiteral("unicode_substring_highlight_act"));
         QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
         toggle->setChecked(true);
-        QVERIFY(w._unicode_substring_highlight);
-        QCOMPARE(w.settings->read_current().at("unicode_substring_highlight").get<bool>(), true);
+        QVERIFY(NotepadProbe(w).highlighter().partial_matches());
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("unicode_substring_highlight").get<bool>(), true);
         QCOMPARE(w.editor->extraSelections().size(), 2); // what is shown stays
-        QCOMPARE(w.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
 
         w.editor->moveCursor(QTextCursor::End);
-        QTRY_COMPARE(w.word_match_label->text(), QString());
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
         select(w, 10, 13);
-        QTRY_COMPARE(w.word_match_label->text(), QStringLiteral("Matches: 3"));
+        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 3"));
 
         toggle->setChecked(false);
-        QCOMPARE(w.settings->read_current().at("unicode_substring_highlight").get<bool>(), false);
+        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("unicode_substring_highlight").get<bool>(), false);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 };

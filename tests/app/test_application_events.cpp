@@ -56,7 +56,7 @@ private Q_SLOTS:
         WindowFixture f;
         app()._main_window = f.window.get();
         QVERIFY(send_open_request(fixture(QStringLiteral("utf8-crlf.txt"))));
-        QCOMPARE(f.window->current_path, fixture(QStringLiteral("utf8-crlf.txt")));
+        QCOMPARE(NotepadProbe(*f.window).document().current_path, fixture(QStringLiteral("utf8-crlf.txt")));
         QVERIFY(!app()._pending_file_open);
     }
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
         f.window->editor->insertPlainText(QStringLiteral("unsaved"));
         f.prompts->answer_button(StandardButton::Cancel);
         QVERIFY(send_open_request(fixture(QStringLiteral("utf8-crlf.txt"))));
-        QVERIFY(!f.window->current_path);
+        QVERIFY(!NotepadProbe(*f.window).document().current_path);
         QCOMPARE(f.window->editor->documentText(), QStringLiteral("unsaved"));
         QVERIFY(!app()._pending_file_open);
         QCOMPARE(f.prompts->verdict(), QString());

@@ -129,7 +129,7 @@ private Q_SLOTS:
         // Choosing the checked entry again keeps it checked.
         w.line_spacing_double_act->trigger();
         QCOMPARE(checked_entries(spacing), QList<QAction*>{w.line_spacing_double_act});
-        QCOMPARE(w._line_spacing_preset, QStringLiteral("double"));
+        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("double"));
 
         QMenu* margins = qobject_cast<QMenu*>(w.margin_15_act->associatedObjects().first());
         QVERIFY(checked_entries(margins).isEmpty());
@@ -145,16 +145,22 @@ private Q_SLOTS:
     void zoom_keys_step_once_per_press_data()
     {
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("step");
-        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << 1;
-        QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << 1;
-        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << -1;
-        QTest::newRow("Ctrl+_") << int(Qt::Key_Underscore) << -1;
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Ctrl+_") << int(Qt::Key_Underscore) << int(Qt::ControlModifier) << -1;
+        // With Shift held no shortcut matches: these reach the window through the editor.
+        QTest::newRow("Ctrl+Shift+Plus") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Underscore") << int(Qt::Key_Underscore)
+                                               << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
     }
 
     void zoom_keys_step_once_per_press()
     {
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(int, step);
         WindowFixture f;
         Notepad& w = *f.window;
@@ -166,9 +172,9 @@ private Q_SLOTS:
         font.setPointSize(20);
         w.editor->setFont(font);
 
-        QTest::keyClick(w.editor, static_cast<Qt::Key>(key), Qt::ControlModifier);
+        QTest::keyClick(w.editor, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(w.editor->font().pointSize(), 20 + step);
-        QTest::keyClick(w.editor, static_cast<Qt::Key>(key), Qt::ControlModifier);
+        QTest::keyClick(w.editor, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(w.editor->font().pointSize(), 20 + 2 * step);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Font size: %1pt").arg(20 + 2 * step));
         QVERIFY(w.editor->documentText().isEmpty()); // no key reached the text
@@ -179,13 +185,13 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         QFont font = w.editor->font();
-        font.setPointSize(Notepad::MAX_FONT_POINT_SIZE);
+        font.setPointSize(EditorView::MAX_FONT_POINT_SIZE);
         w.editor->setFont(font);
-        w._change_font_size(1);
-        QCOMPARE(w.editor->font().pointSize(), Notepad::MAX_FONT_POINT_SIZE);
+        NotepadProbe(w).view()._change_font_size(1);
+        QCOMPARE(w.editor->font().pointSize(), EditorView::MAX_FONT_POINT_SIZE);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Font size limit reached"));
-        w._apply_font_size_delta(-500);
-        QCOMPARE(w.editor->font().pointSize(), Notepad::MIN_FONT_POINT_SIZE);
+        NotepadProbe(w).view()._apply_font_size_delta(-500);
+        QCOMPARE(w.editor->font().pointSize(), EditorView::MIN_FONT_POINT_SIZE);
     }
 
     void export_visibility_data()

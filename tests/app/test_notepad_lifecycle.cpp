@@ -38,9 +38,9 @@ private Q_SLOTS:
         QCOMPARE(w.editor_splitter->widget(0), w.editor);
         QCOMPARE(w.preview->objectName(), QStringLiteral("markdownPreview"));
         QVERIFY(w.preview->isHidden());
-        QVERIFY(!w.current_path);
-        QVERIFY(!w._startup_cancelled);
-        QCOMPARE(w._source_encoding, QString());
+        QVERIFY(!NotepadProbe(w).document().current_path);
+        QVERIFY(!w.startup_cancelled());
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QString());
         QVERIFY(!w.editor->document()->isModified());
     }
 
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled* - Kavrel"));
 
         // Opening does not ask by itself: the caller resolves unsaved changes first.
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
         QVERIFY(f.prompts->records().isEmpty());
         QCOMPARE(w.windowTitle(), QStringLiteral("utf8-crlf.txt - Kavrel"));
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         if (answer == int(StandardButton::Yes))
             f.prompts->answer_path(QString());
 
-        QCOMPARE(w._maybe_save_changes(), result);
+        QCOMPARE(NotepadProbe(w)._maybe_save_changes(), result);
         if (asks) {
             const auto& q = f.prompts->records().first();
             QCOMPARE(q.kind, QStringLiteral("question"));
@@ -111,11 +111,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
         w.editor->selectAll();
         w.editor->insertPlainText(QStringLiteral("   "));
         f.prompts->answer_button(StandardButton::Cancel);
-        QVERIFY(!w._maybe_save_changes());
+        QVERIFY(!NotepadProbe(w)._maybe_save_changes());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -123,22 +123,22 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf16le-nobom.txt"))));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf16le-nobom.txt"))));
         w.editor->insertPlainText(QStringLiteral("edit"));
 
         f.prompts->answer_button(StandardButton::Cancel);
         w.new_file();
-        QCOMPARE(w.current_path, fixture(QStringLiteral("utf16le-nobom.txt")));
+        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf16le-nobom.txt")));
         QVERIFY(w.editor->documentText().startsWith(QStringLiteral("edit")));
 
         f.prompts->answer_button(StandardButton::No);
         w.new_file();
         QCOMPARE(w.editor->documentText(), QString());
-        QVERIFY(!w.current_path);
-        QVERIFY(!w._grant_path);
-        QCOMPARE(w._source_encoding, QString());
-        QCOMPARE(w._source_had_bom, false);
-        QCOMPARE(w._source_newline, QString());
+        QVERIFY(!NotepadProbe(w).document().current_path);
+        QVERIFY(!NotepadProbe(w).document()._grant_path);
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QString());
+        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
+        QCOMPARE(NotepadProbe(w).document().source_format().newline, QString());
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled - Kavrel"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("New document"));
         QCOMPARE(f.prompts->verdict(), QString());
@@ -165,10 +165,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._restore_maximized = true;
+        NotepadProbe(w).set_restore_maximized(true);
         w.show();
         QVERIFY(w.windowState() & Qt::WindowMaximized);
-        QVERIFY(!w._restore_maximized);
+        QVERIFY(!NotepadProbe(w).restore_maximized());
 
         w.hide();
         w.setWindowState(Qt::WindowNoState);
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-nul.txt"))));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-nul.txt"))));
         w.new_window();
         QCOMPARE(f.desktop->launches.size(), 1);
         QCOMPARE(f.desktop->launches[0].program, QCoreApplication::applicationFilePath());

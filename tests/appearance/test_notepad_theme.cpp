@@ -55,10 +55,20 @@ QString app_color(QPalette::ColorRole role, QPalette::ColorGroup group = QPalett
 void set_theme(Notepad& w, const QString& mode, const QString& bg = QStringLiteral("#202124"),
                const QString& fg = QStringLiteral("#f1f3f4"))
 {
-    w._appearance_theme_mode = mode;
-    w._appearance_custom_bg = bg;
-    w._appearance_custom_fg = fg;
-    w._apply_theme_preferences();
+    Preferences p;
+    p.appearance_theme_mode = mode;
+    p.appearance_custom_bg = bg;
+    p.appearance_custom_fg = fg;
+    NotepadProbe(w).theme().apply_preferences(p);
+}
+
+// Gives the window's theme this platform's rules with one of them changed.
+void set_rule(Notepad& w, bool ThemePlatformRules::*rule, bool value)
+{
+    ThemeController& theme = NotepadProbe(w).theme();
+    ThemePlatformRules rules = theme.platform_rules();
+    rules.*rule = value;
+    theme.set_platform_rules(rules);
 }
 
 // Once a modal message box is up: keeps its style sheet and closes it.
@@ -128,7 +138,7 @@ private Q_SLOTS:
 
         app()._kavrel_os_palette = system_palette(!dark);
         WindowFixture f(WindowFixture::Settings{settings});
-        QVERIFY(!f.window->_startup_cancelled);
+        QVERIFY(!f.window->startup_cancelled());
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(app_color(QPalette::Window, group), window);
             QCOMPARE(app_color(QPalette::Base, group), window);
@@ -139,7 +149,7 @@ private Q_SLOTS:
         // The editor takes the application palette (the change reaches widgets as an event).
         QTRY_COMPARE(f.window->editor->palette().color(QPalette::Base).name(), window);
         QTRY_COMPARE(f.window->editor->palette().color(QPalette::Text).name(), text);
-        QCOMPARE(f.window->_is_dark_mode_active(), dark);
+        QCOMPARE(NotepadProbe(*f.window).theme()._is_dark_mode_active(), dark);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -164,9 +174,9 @@ private Q_SLOTS:
         app()._kavrel_os_palette = system_palette(system_dark);
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(w._appearance_theme_mode, QStringLiteral("follow_os"));
-        QCOMPARE(w._is_os_dark_mode(), system_dark);
-        QCOMPARE(w._is_dark_mode_active(), system_dark);
+        QCOMPARE(NotepadProbe(w).theme().theme_mode(), QStringLiteral("follow_os"));
+        QCOMPARE(NotepadProbe(w).theme()._is_os_dark_mode(), system_dark);
+        QCOMPARE(NotepadProbe(w).theme()._is_dark_mode_active(), system_dark);
         QCOMPARE(app_color(QPalette::Window), window);
         QCOMPARE(app_color(QPalette::ToolTipBase), tooltip);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
@@ -199,10 +209,10 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         set_theme(w, forced);
         QCOMPARE(app_color(QPalette::Window), forced_window);
-        QCOMPARE(w._is_os_dark_mode(), system_dark);
+        QCOMPARE(NotepadProbe(w).theme()._is_os_dark_mode(), system_dark);
         set_theme(w, QStringLiteral("follow_os"));
         QCOMPARE(app_color(QPalette::Window), system_window);
-        QCOMPARE(w._is_dark_mode_active(), system_dark);
+        QCOMPARE(NotepadProbe(w).theme()._is_dark_mode_active(), system_dark);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -234,7 +244,7 @@ private Q_SLOTS:
 
         // The system turns light while the program runs.
         app()._kavrel_os_palette = system_palette(false);
-        w._on_os_color_scheme_changed();
+        NotepadProbe(w).theme()._on_os_color_scheme_changed();
         QCOMPARE(app_color(QPalette::Window), after);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -268,7 +278,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         set_theme(w, mode, custom_bg);
-        QCOMPARE(w._is_dark_mode_active(), dark);
+        QCOMPARE(NotepadProbe(w).theme()._is_dark_mode_active(), dark);
         // The installed palette agrees with the decision.
         QCOMPARE(is_dark_color(QGuiApplication::palette().color(QPalette::Window)), dark);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
@@ -302,9 +312,9 @@ private Q_SLOTS:
         app()._kavrel_os_palette = system_palette(system_dark);
         WindowFixture f;
         Notepad& w = *f.window;
-        w._theme_platform_rules.dialogs_follow_os_appearance = follows_os;
+        set_rule(w, &ThemePlatformRules::dialogs_follow_os_appearance, follows_os);
         set_theme(w, mode, QStringLiteral("#fdf6e3"));
-        QCOMPARE(w._make_dialog_stylesheet(), make_dialog_stylesheet(dialog_dark));
+        QCOMPARE(NotepadProbe(w).theme()._make_dialog_stylesheet(), make_dialog_stylesheet(dialog_dark));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -313,11 +323,11 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
 
-        w._theme_platform_rules.menus_need_style_sheet = false;
+        set_rule(w, &ThemePlatformRules::menus_need_style_sheet, false);
         set_theme(w, QStringLiteral("dark"));
         QCOMPARE(qApp->styleSheet(), QString());
 
-        w._theme_platform_rules.menus_need_style_sheet = true;
+        set_rule(w, &ThemePlatformRules::menus_need_style_sheet, true);
         set_theme(w, QStringLiteral("dark"));
         QCOMPARE(qApp->styleSheet(), menu_stylesheet_for(theme_colors(ResolvedTheme::Dark)));
         // Disabled entries are drawn in the border colour, the theme's mid.
@@ -326,7 +336,7 @@ private Q_SLOTS:
         set_theme(w, QStringLiteral("custom"), QStringLiteral("#ffffff"), QStringLiteral("#000000"));
         const QColor white(QStringLiteral("#ffffff"));
         QCOMPARE(qApp->styleSheet(),
-                 Notepad::_make_menu_stylesheet(white, white.darker(110), white.darker(125), QColor(Qt::black),
+                 make_menu_stylesheet(white, white.darker(110), white.darker(125), QColor(Qt::black),
                                                 QColor(QStringLiteral("#0078d4")), white));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -366,18 +376,18 @@ private Q_SLOTS:
     void real_prompts_boxes_take_the_dialog_stylesheet()
     {
         QTemporaryDir home;
-        Notepad w(std::nullopt, true,
-                  home_environment(home.path(), std::make_shared<QtPrompts>(), std::make_shared<RecordingDesktop>()));
+        const auto prompts = std::make_shared<QtPrompts>();
+        Notepad w(std::nullopt, true, home_environment(home.path(), prompts, std::make_shared<RecordingDesktop>()));
         set_theme(w, QStringLiteral("dark"));
 
         QString seen;
         QTimer::singleShot(0, [&seen] { catch_box_style_sheet(&seen); });
-        w.prompts().information(&w, QStringLiteral("Title"), QStringLiteral("Text"));
+        prompts->information(&w, QStringLiteral("Title"), QStringLiteral("Text"));
         QCOMPARE(seen, make_dialog_stylesheet(true));
 
         set_theme(w, QStringLiteral("light"));
         QTimer::singleShot(0, [&seen] { catch_box_style_sheet(&seen); });
-        w.prompts().information(&w, QStringLiteral("Title"), QStringLiteral("Text"));
+        prompts->information(&w, QStringLiteral("Title"), QStringLiteral("Text"));
         QCOMPARE(seen, make_dialog_stylesheet(false));
     }
 };

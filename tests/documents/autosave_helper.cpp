@@ -43,19 +43,19 @@ int run_loop(int argc, char** argv)
     const NotepadEnvironment env = test::home_environment(home, std::make_shared<test::ScriptedPrompts>(),
                                                           std::make_shared<test::RecordingDesktop>());
     Notepad window(target, true, env);
-    if (window.current_path != QDir::toNativeSeparators(target) || !window._holds_document_lock()) {
+    if (NotepadProbe(window).document().current_path != QDir::toNativeSeparators(target) || !NotepadProbe(window).document()._holds_document_lock()) {
         std::fprintf(stderr, "could not open and own %s\n", argv[3]);
         return 2;
     }
 
     QEventLoop reported;
     bool committed = false;
-    QObject::connect(&window, &Notepad::_autosave_succeeded, &reported, [&] {
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_succeeded, &reported, [&] {
         committed = true;
         reported.quit();
     });
-    QObject::connect(&window, &Notepad::_autosave_superseded, &reported, [&] { reported.quit(); });
-    QObject::connect(&window, &Notepad::_autosave_failed, &reported, [&](const FileError& error) {
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_superseded, &reported, [&] { reported.quit(); });
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_failed, &reported, [&](const FileError& error) {
         std::fprintf(stderr, "autosave failed: %s\n", error.what());
         std::exit(3);
     });
@@ -70,7 +70,7 @@ int run_loop(int argc, char** argv)
     for (;;) {
         committed = false;
         const long long writing = index;
-        window._autosave();
+        NotepadProbe(window).autosaver()._autosave();
         // Typing goes on while the background write runs.
         edit(test::save_loop_document(++index));
         reported.exec();
@@ -88,12 +88,12 @@ int run_recovery(int argc, char** argv)
     const NotepadEnvironment env = test::home_environment(home, std::make_shared<test::ScriptedPrompts>(),
                                                           std::make_shared<test::RecordingDesktop>());
     Notepad window(std::nullopt, true, env);
-    QObject::connect(&window, &Notepad::_recovery_succeeded, &app, [](const QString& path) {
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_recovery_succeeded, &app, [](const QString& path) {
         std::printf("%s\n", qPrintable(path));
         std::fflush(stdout);
     });
     window.editor->textCursor().insertText(QString::fromLocal8Bit(argv[3]));
-    window._autosave();
+    NotepadProbe(window).autosaver()._autosave();
     return app.exec();
 }
 

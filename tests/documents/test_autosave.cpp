@@ -47,7 +47,7 @@ void append_text(Notepad& w, const QString& text)
 QStringList log_messages(const Notepad& w)
 {
     QStringList out;
-    const QString log = QString::fromUtf8(read_bytes(w.settings->log_path()));
+    const QString log = QString::fromUtf8(read_bytes(NotepadProbe(w).preferences().manager().log_path()));
     static const QRegularExpression line(QStringLiteral(R"(^\[[^\]]+\] \[pid \d+\] (.*)$)"),
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(log); it.hasNext();)
@@ -80,7 +80,7 @@ struct Gate {
 QString open_document(WindowFixture& f, const QString& name, const QByteArray& bytes)
 {
     const QString path = QDir::toNativeSeparators(f.write_file(name, bytes));
-    if (!f.window->_open_file_path(path))
+    if (!NotepadProbe(*f.window)._open_file_path(path))
         qFatal("could not open %s", qPrintable(path));
     return path;
 }
@@ -95,15 +95,15 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(w, &Notepad::_recovery_succeeded);
+        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
 
         // An untouched document leaves nothing behind.
-        w._autosave();
-        QVERIFY(!w._recovery_in_progress);
-        QVERIFY(!w._recovery_path);
+        NotepadProbe(w).autosaver()._autosave();
+        QVERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
+        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
 
         append_text(w, QStringLiteral("first draft\nவணக்கம்"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(recovered.wait());
         const QString copy = recovered.takeFirst().at(0).toString();
         QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(app_data(f)).absoluteFilePath());
@@ -118,7 +118,7 @@ private Q_SLOTS:
 
         // Every tick of the same stretch rewrites the same file.
         append_text(w, QStringLiteral(" more"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(recovered.wait());
         QCOMPARE(recovered.takeFirst().at(0).toString(), copy);
         QCOMPARE(read_bytes(copy), encode_text_for_disk(QStringLiteral("first draft\nவணக்கம் more")));
@@ -127,12 +127,12 @@ private Q_SLOTS:
         f.prompts->answer_path(QDir(f.home.path()).filePath(QStringLiteral("draft.txt")));
         QVERIFY(w.save_file());
         QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY(!w._recovery_path);
+        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
 
         // The next untitled stretch gets a name of its own; closing deletes it too.
         w.new_file();
         append_text(w, QStringLiteral("second"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(recovered.wait());
         const QString second = recovered.takeFirst().at(0).toString();
         QVERIFY(second != copy);
@@ -147,17 +147,17 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(w, &Notepad::_recovery_succeeded);
-        WindowReports failed(w, &Notepad::_recovery_failed);
+        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
+        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_recovery_failed);
         append_text(w, QStringLiteral("short-lived"));
-        w._autosave();
-        const QString copy = *w._recovery_path;
+        NotepadProbe(w).autosaver()._autosave();
+        const QString copy = *NotepadProbe(w).autosaver().recovery_path();
         // The stretch ends at once, most likely before the background write has finished.
-        w._clear_recovery_file();
+        NotepadProbe(w).autosaver()._clear_recovery_file();
         QVERIFY(recovered.wait());
         QCOMPARE(recovered.takeFirst().at(0).toString(), copy);
         QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY(!w._recovery_in_progress);
+        QVERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
         QCOMPARE(failed.count(), 0);
     }
 
@@ -166,27 +166,27 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         const QString path = open_document(f, QStringLiteral("doc.txt"), "old\n");
-        WindowReports saved(w, &Notepad::_autosave_succeeded);
+        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
 
         // Unmodified: nothing to write, no generation spent.
-        const qint64 generation = w._save_generation;
-        w._autosave();
-        QCOMPARE(w._save_generation.load(), generation);
-        QVERIFY(!w._autosave_in_progress);
+        const qint64 generation = NotepadProbe(w).document().save_generation();
+        NotepadProbe(w).autosaver()._autosave();
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation);
+        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
 
         append_text(w, QStringLiteral("new line தமிழ்"));
-        w._autosave();
-        QVERIFY(w._autosave_in_progress);
-        QCOMPARE(w._save_generation.load(), generation + 1);
+        NotepadProbe(w).autosaver()._autosave();
+        QVERIFY(NotepadProbe(w).autosaver().in_progress());
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), encode_text_for_disk(QStringLiteral("old\nnew line தமிழ்")));
         QVERIFY(!w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-saved"));
-        QVERIFY(!w._autosave_in_progress);
-        QCOMPARE(w._autosave_started_at, 0.0);
+        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
+        QCOMPARE(NotepadProbe(w).autosaver().started_at(), 0.0);
         // No recovery copy for a document that has its own file.
-        QVERIFY(!w._recovery_path);
+        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -196,12 +196,12 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         const QString path = open_document(f, QStringLiteral("doc.txt"), "one");
         Gate gate;
-        w._autosave_writer = gate.writer();
+        NotepadProbe(w).autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports saved(w, &Notepad::_autosave_succeeded);
+        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
 
         append_text(w, QStringLiteral(" two"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
         // While the write is under way the document still counts as unsaved: closing now
         // would ask.
@@ -213,8 +213,8 @@ private Q_SLOTS:
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt* - Kavrel"));
 
-        w._autosave_writer = {};
-        w._autosave();
+        NotepadProbe(w).autosaver().set_writer({});
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), QByteArray("one two three"));
         QVERIFY(!w.editor->document()->isModified());
@@ -226,13 +226,13 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         const QString path = open_document(f, QStringLiteral("it's\\doc.txt"), "base");
         Gate gate;
-        w._autosave_writer = gate.writer();
+        NotepadProbe(w).autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports saved(w, &Notepad::_autosave_succeeded);
-        WindowReports superseded(w, &Notepad::_autosave_superseded);
+        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
+        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
 
         append_text(w, QStringLiteral(" autosaved"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
         append_text(w, QStringLiteral(" and saved by hand"));
         QVERIFY(w.save_file());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(saved.count(), 0);
         QCOMPARE(read_bytes(path), QByteArray("base autosaved and saved by hand"));
         QVERIFY(!w.editor->document()->isModified());
-        QVERIFY(!w._autosave_in_progress);
+        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
         // The path holds a quote and a backslash: double quotes, the backslash doubled.
         const QString quoted = QStringLiteral("\"%1\"").arg(QString(path).replace(QLatin1String("\\"), QLatin1String("\\\\")));
         QCOMPARE(log_messages(w),
@@ -256,16 +256,16 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         const QString path = open_document(f, QStringLiteral("doc.txt"), "on disk");
         Gate gate;
-        w._autosave_writer = gate.writer();
+        NotepadProbe(w).autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports superseded(w, &Notepad::_autosave_superseded);
+        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
 
         append_text(w, QStringLiteral(" typed"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
-        w._document_writer = [](const QString& target, const QString&) {
+        NotepadProbe(w).set_document_writer([](const QString& target, const QString&) {
             throw FileError(FileError::Kind::Other, QStringLiteral("No space left on device"), target);
-        };
+        });
         f.prompts->answer_button(StandardButton::Close);
         QVERIFY(!w.save_file());
         gate.proceed.release();
@@ -281,15 +281,15 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         const QString path = open_document(f, QStringLiteral("notes.md"), "kept");
-        QVERIFY(w.autosave_enabled);
-        WindowReports failed(w, &Notepad::_autosave_failed);
+        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
+        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_autosave_failed);
 
         // The file's place is taken by a folder: the final rename cannot succeed.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
         append_text(w, QStringLiteral(" and precious"));
         f.prompts->answer_button(StandardButton::Close);
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(failed.wait());
 
         const QStringList copies = QDir(app_data(f)).entryList({QStringLiteral("unsaved-notes-*.md")}, QDir::Files);
@@ -309,9 +309,9 @@ private Q_SLOTS:
                                           "\n\nAuto-save is now off for this document until a save succeeds.")
                                .arg(path, error.message(), copy));
         QVERIFY(w.editor->document()->isModified());
-        QVERIFY(!w.autosave_enabled);
-        QVERIFY(!w.autosave_timer->isActive());
-        QVERIFY(!w._autosave_in_progress);
+        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
+        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
+        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
         QStringList log = log_messages(w);
         QCOMPARE(log.size(), 2);
         QVERIFY2(log[0].startsWith(QLatin1String("FAIL: other: ")) && log[0].endsWith(QStringLiteral("  path='%1'").arg(path)),
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
         // A second failure: logged and copied again, but no second box.
         append_text(w, QStringLiteral("!"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(failed.wait());
         QCOMPARE(f.prompts->records().size(), 1);
         log = log_messages(w);
@@ -332,14 +332,14 @@ private Q_SLOTS:
         // A manual save that succeeds turns autosave back on and re-arms the box.
         QVERIFY(QDir(path).removeRecursively());
         QVERIFY(w.save_file());
-        QVERIFY(w.autosave_enabled);
-        QVERIFY(w.autosave_timer->isActive());
-        QVERIFY(!w._autosave_failure_reported);
+        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
+        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
+        QVERIFY(!NotepadProbe(w).autosaver().failure_reported());
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
         append_text(w, QStringLiteral("?"));
         f.prompts->answer_button(StandardButton::Close);
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(failed.wait());
         QCOMPARE(f.prompts->records().size(), 2);
         QCOMPARE(f.prompts->last().title, QStringLiteral("Auto-save Failed"));
@@ -356,10 +356,10 @@ private Q_SLOTS:
         const QString path = open_document(f, QStringLiteral("doc.txt"), "x");
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
-        WindowReports failed(w, &Notepad::_autosave_failed);
+        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_autosave_failed);
         append_text(w, QStringLiteral("y"));
         f.prompts->answer_button(StandardButton::Close);
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(failed.wait());
         QVERIFY(f.prompts->last().text.contains(
             QStringLiteral("\n\nKavrel could not keep a backup copy either — copy your text elsewhere before closing "
@@ -386,36 +386,36 @@ private Q_SLOTS:
         ManualClock clock;
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._autosave_watchdog->isActive());
-        QCOMPARE(w._autosave_watchdog->interval(), 60000);
-        w._set_autosave_interval(minutes);
+        QVERIFY(NotepadProbe(w).autosaver().watchdog()->isActive());
+        QCOMPARE(NotepadProbe(w).autosaver().watchdog()->interval(), 60000);
+        NotepadProbe(w).autosaver()._set_autosave_interval(minutes);
         const QString path = open_document(f, QStringLiteral("doc.txt"), "on disk");
         Gate gate;
-        w._autosave_writer = gate.writer();
+        NotepadProbe(w).autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports superseded(w, &Notepad::_autosave_superseded);
+        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
 
         // Nothing to watch yet.
-        w._autosave_watchdog_check();
+        NotepadProbe(w).autosaver()._autosave_watchdog_check();
         QVERIFY(log_messages(w).isEmpty());
 
         append_text(w, QStringLiteral(" stuck"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
-        QCOMPARE(w._autosave_started_at, clock.now());
-        const qint64 generation = w._save_generation;
+        QCOMPARE(NotepadProbe(w).autosaver().started_at(), clock.now());
+        const qint64 generation = NotepadProbe(w).document().save_generation();
 
         clock.advance(threshold - 1);
-        w._autosave_watchdog_check();
-        QVERIFY(w._autosave_in_progress);
-        QCOMPARE(w._save_generation.load(), generation);
+        NotepadProbe(w).autosaver()._autosave_watchdog_check();
+        QVERIFY(NotepadProbe(w).autosaver().in_progress());
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation);
 
         clock.advance(1);
-        w._autosave_watchdog_check();
-        QVERIFY(!w._autosave_in_progress);
-        QCOMPARE(w._autosave_started_at, 0.0);
+        NotepadProbe(w).autosaver()._autosave_watchdog_check();
+        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
+        QCOMPARE(NotepadProbe(w).autosaver().started_at(), 0.0);
         QVERIFY(w.editor->document()->isModified());
-        QCOMPARE(w._save_generation.load(), generation + 1);
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
         QCOMPARE(w.statusBar()->currentMessage(),
                  QStringLiteral("Auto-save watchdog triggered — check today's autosave log in Help › Debug Info"));
         QCOMPARE(log_messages(w), QStringList{QStringLiteral("WATCHDOG: autosave thread hung for %1s (threshold %1s). "
@@ -424,9 +424,9 @@ private Q_SLOTS:
                                                   .arg(path)});
 
         // The next tick may start a new write; the hung one, when it wakes, can no longer commit.
-        w._autosave_writer = {};
-        WindowReports saved(w, &Notepad::_autosave_succeeded);
-        w._autosave();
+        NotepadProbe(w).autosaver().set_writer({});
+        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), QByteArray("on disk stuck"));
         append_text(w, QStringLiteral(" later"));
@@ -452,41 +452,41 @@ private Q_SLOTS:
         };
         // The default: every 5 minutes, running since start-up.
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_5min_act")});
-        QVERIFY(w.autosave_enabled);
-        QVERIFY(w.autosave_timer->isActive());
-        QCOMPARE(w.autosave_timer->interval(), 5 * 60000);
+        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
+        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
+        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 5 * 60000);
 
         w.findChild<QAction*>(QStringLiteral("autosave_15min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_15min_act")});
-        QCOMPARE(w.autosave_timer->interval(), 15 * 60000);
-        QVERIFY(w.autosave_timer->isActive());
+        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 15 * 60000);
+        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-save enabled (15 min)"));
-        QVERIFY(read_bytes(w.settings->path()).contains("\"autosave_interval\": 15"));
+        QVERIFY(read_bytes(NotepadProbe(w).preferences().manager().path()).contains("\"autosave_interval\": 15"));
 
         // Choosing the checked entry again keeps it checked and the timer running.
         w.findChild<QAction*>(QStringLiteral("autosave_15min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_15min_act")});
-        QVERIFY(w.autosave_timer->isActive());
+        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
 
         w.findChild<QAction*>(QStringLiteral("autosave_disabled_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_disabled_act")});
-        QVERIFY(!w.autosave_enabled);
-        QVERIFY(!w.autosave_timer->isActive());
+        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
+        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-save disabled"));
-        QVERIFY(read_bytes(w.settings->path()).contains("\"autosave_interval\": 0"));
+        QVERIFY(read_bytes(NotepadProbe(w).preferences().manager().path()).contains("\"autosave_interval\": 0"));
 
         // Disabled stays disabled through saves and opens.
         f.prompts->answer_path(QDir(f.home.path()).filePath(QStringLiteral("a.txt")));
         append_text(w, QStringLiteral("text"));
         QVERIFY(w.save_file());
         open_document(f, QStringLiteral("b.txt"), "b");
-        QVERIFY(!w.autosave_timer->isActive());
-        QVERIFY(!w.autosave_enabled);
+        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
+        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
 
         w.findChild<QAction*>(QStringLiteral("autosave_2min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_2min_act")});
-        QCOMPARE(w.autosave_timer->interval(), 2 * 60000);
-        QVERIFY(w.autosave_timer->isActive());
+        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 2 * 60000);
+        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -494,13 +494,13 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(w, &Notepad::_recovery_succeeded);
+        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
         append_text(w, QStringLiteral("by the timer"));
-        w.autosave_timer->setInterval(1);
+        NotepadProbe(w).autosaver().timer()->setInterval(1);
         QVERIFY(recovered.wait());
         // Let a write the timer started meanwhile finish before the folder goes.
-        w.autosave_timer->stop();
-        QTRY_VERIFY(!w._recovery_in_progress);
+        NotepadProbe(w).autosaver().timer()->stop();
+        QTRY_VERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
         QCOMPARE(read_bytes(recovered.first().at(0).toString()), QByteArray("by the timer"));
     }
 
@@ -543,11 +543,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(w, &Notepad::_recovery_succeeded);
+        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
         append_text(w, QStringLiteral("mine"));
-        w._autosave();
+        NotepadProbe(w).autosaver()._autosave();
         QVERIFY(recovered.wait());
-        const QString own = *w._recovery_path;
+        const QString own = *NotepadProbe(w).autosaver().recovery_path();
         const QString folder = app_data(f);
         const QStringList others{QStringLiteral("recovery-1-111111.txt"), QStringLiteral("recovery-2-222222.md")};
         const QStringList untouched{QStringLiteral("unsaved-x-20250101-000000.txt"), QStringLiteral("writer_mode.json")};

@@ -57,7 +57,7 @@ QStringList log_messages(const Notepad& w)
     QStringList out;
     static const QRegularExpression line(QStringLiteral(R"(^\[[^\]]+\] \[pid \d+\] (.*)$)"),
                                          QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(QString::fromUtf8(read_bytes(w.settings->log_path()))); it.hasNext();)
+    for (auto it = line.globalMatch(QString::fromUtf8(read_bytes(NotepadProbe(w).preferences().manager().log_path()))); it.hasNext();)
         out << it.next().captured(1);
     return out;
 }
@@ -81,6 +81,7 @@ struct Window {
         w = std::make_unique<Notepad>(std::nullopt, true, home_environment(home, prompts, desktop));
     }
     Notepad* operator->() const { return w.get(); }
+    Notepad& operator*() const { return *w; }
 
     std::shared_ptr<ScriptedPrompts> prompts;
     std::shared_ptr<RecordingDesktop> desktop;
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString file = QDir::toNativeSeparators(QDir(home.path()).filePath(QStringLiteral("shared.txt")));
         write_bytes(file, "written by nobody yet");
-        const QString lock_path = Notepad::_document_lock_path(file, home.path());
+        const QString lock_path = DocumentState::_document_lock_path(file, home.path());
 
         // The real program, from a folder of its own so that its settings stay in the test's
         // temporary folders, opens the file first.
@@ -139,9 +140,9 @@ private Q_SLOTS:
 
         // This window opens the same file second: no owner, says so once, marks its title.
         Window second(home.path());
-        QVERIFY(second->_open_file_path(file));
-        QVERIFY(!second->_holds_document_lock());
-        QCOMPARE(second->_document_lock_owner_pid(), std::optional<qint64>(owner_pid));
+        QVERIFY(NotepadProbe(*second)._open_file_path(file));
+        QVERIFY(!NotepadProbe(*second).document()._holds_document_lock());
+        QCOMPARE(NotepadProbe(*second).document()._document_lock_owner_pid(), std::optional<qint64>(owner_pid));
         QCOMPARE(titles_of(*second.prompts), QStringList{QStringLiteral("Already Open")});
         QCOMPARE(second.prompts->last().kind, QStringLiteral("warning"));
         QCOMPARE(second.prompts->last().text, already_open_text(QStringLiteral("shared.txt"), owner_pid));
@@ -152,11 +153,11 @@ private Q_SLOTS:
                                  .arg(file)});
 
         // Its autosave writes a recovery copy and leaves the shared file alone.
-        WindowReports recovered(*second.w, &Notepad::_recovery_succeeded);
-        WindowReports autosaved(*second.w, &Notepad::_autosave_succeeded);
+        WindowReports recovered(NotepadProbe(*second.w).autosaver(), &Autosaver::_recovery_succeeded);
+        WindowReports autosaved(NotepadProbe(*second.w).autosaver(), &Autosaver::_autosave_succeeded);
         append_text(*second.w, QStringLiteral(" + second window"));
         QCOMPARE(second->windowTitle(), QStringLiteral("shared.txt*") + SHARED_MARK + QStringLiteral(" - Kavrel"));
-        second->_autosave();
+        NotepadProbe(*second).autosaver()._autosave();
         QVERIFY(recovered.wait());
         const QString copy = recovered.takeFirst().at(0).toString();
         QCOMPARE(read_bytes(copy), QByteArray("written by nobody yet + second window"));
@@ -180,23 +181,23 @@ private Q_SLOTS:
 
         // A third window opening the file takes the abandoned lock over, without a warning.
         Window third(home.path());
-        QVERIFY(third->_open_file_path(file));
-        QVERIFY(third->_holds_document_lock());
+        QVERIFY(NotepadProbe(*third)._open_file_path(file));
+        QVERIFY(NotepadProbe(*third).document()._holds_document_lock());
         QVERIFY(third.prompts->records().isEmpty());
         QCOMPARE(third->windowTitle(), QStringLiteral("shared.txt - Kavrel"));
         QCOMPARE(recorded_pid(), QCoreApplication::applicationPid());
 
         // The second window never retries: it stays a non-owner that writes recovery copies.
         append_text(*second.w, QStringLiteral("!"));
-        second->_autosave();
+        NotepadProbe(*second).autosaver()._autosave();
         QVERIFY(recovered.wait());
-        QVERIFY(!second->_holds_document_lock());
+        QVERIFY(!NotepadProbe(*second).document()._holds_document_lock());
 
         // Once the third closes, opening the file again makes the second its owner.
         QVERIFY(third->close());
         QVERIFY(!QFileInfo::exists(lock_path));
-        QVERIFY(second->_open_file_path(file));
-        QVERIFY(second->_holds_document_lock());
+        QVERIFY(NotepadProbe(*second)._open_file_path(file));
+        QVERIFY(NotepadProbe(*second).document()._holds_document_lock());
         QCOMPARE(second->windowTitle(), QStringLiteral("shared.txt - Kavrel"));
         QCOMPARE(titles_of(*second.prompts), QStringList{QStringLiteral("Already Open")});
         QCOMPARE(second.prompts->verdict(), QString());
@@ -225,11 +226,11 @@ private Q_SLOTS:
         QVERIFY(QFile::link(QDir(root).filePath(QStringLiteral("a")), QDir(root).filePath(QStringLiteral("link"))));
 
         Window first(root);
-        QVERIFY(first->_open_file_path(QDir(root).filePath(QStringLiteral("a/b.txt"))));
-        QVERIFY(first->_holds_document_lock());
+        QVERIFY(NotepadProbe(*first)._open_file_path(QDir(root).filePath(QStringLiteral("a/b.txt"))));
+        QVERIFY(NotepadProbe(*first).document()._holds_document_lock());
         Window other(root);
-        QVERIFY(other->_open_file_path(root + QLatin1Char('/') + spelling));
-        QCOMPARE(other->_holds_document_lock(), !shared);
+        QVERIFY(NotepadProbe(*other)._open_file_path(root + QLatin1Char('/') + spelling));
+        QCOMPARE(NotepadProbe(*other).document()._holds_document_lock(), !shared);
         QCOMPARE(other.prompts->records().size(), shared ? 1 : 0);
         if (shared)
             QCOMPARE(other.prompts->last().text,
@@ -242,34 +243,34 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString file = QDir(home.path()).filePath(QStringLiteral("doc.txt"));
         write_bytes(file, "x");
-        const QString lock_path = Notepad::_document_lock_path(file, home.path());
+        const QString lock_path = DocumentState::_document_lock_path(file, home.path());
         Window first(home.path());
 
         // Opening the window's own file again is no conflict.
-        QVERIFY(first->_open_file_path(file));
-        QVERIFY(first->_open_file_path(file));
-        QVERIFY(first->_holds_document_lock());
+        QVERIFY(NotepadProbe(*first)._open_file_path(file));
+        QVERIFY(NotepadProbe(*first)._open_file_path(file));
+        QVERIFY(NotepadProbe(*first).document()._holds_document_lock());
         QVERIFY(first.prompts->records().isEmpty());
         QVERIFY(QFileInfo::exists(lock_path));
 
         // Opening another document gives the first one up.
         const QString other = QDir(home.path()).filePath(QStringLiteral("other.txt"));
         write_bytes(other, "y");
-        QVERIFY(first->_open_file_path(other));
+        QVERIFY(NotepadProbe(*first)._open_file_path(other));
         QVERIFY(!QFileInfo::exists(lock_path));
-        QVERIFY(first->_open_file_path(file));
+        QVERIFY(NotepadProbe(*first)._open_file_path(file));
 
         first->new_file();
         QVERIFY(!QFileInfo::exists(lock_path));
-        QVERIFY(first->_holds_document_lock()); // untitled: nothing to share
+        QVERIFY(NotepadProbe(*first).document()._holds_document_lock()); // untitled: nothing to share
         QCOMPARE(first->windowTitle(), QStringLiteral("Untitled - Kavrel"));
 
         Window second(home.path());
-        QVERIFY(second->_open_file_path(file));
-        QVERIFY(second->_holds_document_lock());
+        QVERIFY(NotepadProbe(*second)._open_file_path(file));
+        QVERIFY(NotepadProbe(*second).document()._holds_document_lock());
         QVERIFY(second->close());
         QVERIFY(!QFileInfo::exists(lock_path));
-        QVERIFY(!second->_document_lock);
+        QVERIFY(!NotepadProbe(*second).document().has_lock_file());
     }
 
     void save_as_onto_a_file_owned_elsewhere()
@@ -280,15 +281,15 @@ private Q_SLOTS:
         write_bytes(mine, "mine");
         write_bytes(theirs, "theirs");
         Window owner(home.path());
-        QVERIFY(owner->_open_file_path(theirs));
+        QVERIFY(NotepadProbe(*owner)._open_file_path(theirs));
         Window w(home.path());
-        QVERIFY(w->_open_file_path(mine));
-        QVERIFY(w->_holds_document_lock());
+        QVERIFY(NotepadProbe(*w)._open_file_path(mine));
+        QVERIFY(NotepadProbe(*w).document()._holds_document_lock());
 
         w.prompts->answer_path(theirs);
         QVERIFY(w->save_file_as());
         QCOMPARE(read_bytes(theirs), QByteArray("mine"));
-        QVERIFY(!w->_holds_document_lock());
+        QVERIFY(!NotepadProbe(*w).document()._holds_document_lock());
         QCOMPARE(titles_of(*w.prompts), (QStringList{QStringLiteral("Save File As"), QStringLiteral("Already Open")}));
         QCOMPARE(w.prompts->last().text, already_open_text(QStringLiteral("theirs.txt"), QCoreApplication::applicationPid()));
         QCOMPARE(w->windowTitle(), QStringLiteral("theirs.txt") + SHARED_MARK + QStringLiteral(" - Kavrel"));
@@ -297,8 +298,8 @@ private Q_SLOTS:
 
         // The old document's lock went with the old name.
         Window third(home.path());
-        QVERIFY(third->_open_file_path(mine));
-        QVERIFY(third->_holds_document_lock());
+        QVERIFY(NotepadProbe(*third)._open_file_path(mine));
+        QVERIFY(NotepadProbe(*third).document()._holds_document_lock());
         QVERIFY(third.prompts->records().isEmpty());
         QCOMPARE(w.prompts->verdict(), QString());
     }
@@ -311,26 +312,26 @@ private Q_SLOTS:
         // A file where the Documents folder should be: neither the app data folder nor the
         // folder of locks can ever exist.
         write_bytes(QDir(home.path()).filePath(QStringLiteral("Documents")), "in the way");
-        QVERIFY_THROWS_EXCEPTION(FileError, Notepad::_document_lock_path(file, home.path()));
+        QVERIFY_THROWS_EXCEPTION(FileError, DocumentState::_document_lock_path(file, home.path()));
 
         Window w(home.path());
-        QVERIFY(w->_open_file_path(file));
-        QVERIFY(w->_holds_document_lock());
-        QVERIFY(!w->_document_lock);
+        QVERIFY(NotepadProbe(*w)._open_file_path(file));
+        QVERIFY(NotepadProbe(*w).document()._holds_document_lock());
+        QVERIFY(!NotepadProbe(*w).document().has_lock_file());
         QVERIFY(w.prompts->records().isEmpty());
         QCOMPARE(w->windowTitle(), QStringLiteral("doc.txt - Kavrel"));
         QVERIFY(log_messages(*w.w).isEmpty());
 
-        WindowReports autosaved(*w.w, &Notepad::_autosave_succeeded);
+        WindowReports autosaved(NotepadProbe(*w.w).autosaver(), &Autosaver::_autosave_succeeded);
         append_text(*w.w, QStringLiteral(" and after"));
-        w->_autosave();
+        NotepadProbe(*w).autosaver()._autosave();
         QVERIFY(autosaved.wait());
         QCOMPARE(read_bytes(file), QByteArray("before and after"));
 
         // A second window in the same plight owns it too: there is nothing to share.
         Window other(home.path());
-        QVERIFY(other->_open_file_path(file));
-        QVERIFY(other->_holds_document_lock());
+        QVERIFY(NotepadProbe(*other)._open_file_path(file));
+        QVERIFY(NotepadProbe(*other).document()._holds_document_lock());
         QVERIFY(other.prompts->records().isEmpty());
     }
 };

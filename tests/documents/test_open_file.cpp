@@ -18,7 +18,7 @@ QString fixture(const QString& name)
     return QStringLiteral(KAVREL_FIXTURES_DIR "/") + name;
 }
 
-struct DocumentState {
+struct DocumentSnapshot {
     QString text;
     std::optional<QString> path;
     std::optional<QString> grant;
@@ -28,12 +28,12 @@ struct DocumentState {
     QString title;
     bool modified;
 
-    static DocumentState of(const Notepad& w)
+    static DocumentSnapshot of(const Notepad& w)
     {
-        return {w.editor->documentText(), w.current_path, w._grant_path, w._source_encoding, w._source_had_bom,
-                w._source_newline, w.windowTitle(), w.editor->document()->isModified()};
+        return {w.editor->documentText(), NotepadProbe(w).document().current_path, NotepadProbe(w).document()._grant_path, NotepadProbe(w).document().source_format().encoding, NotepadProbe(w).document().source_format().had_bom,
+                NotepadProbe(w).document().source_format().newline, w.windowTitle(), w.editor->document()->isModified()};
     }
-    bool operator==(const DocumentState&) const = default;
+    bool operator==(const DocumentSnapshot&) const = default;
 };
 
 } // namespace
@@ -77,19 +77,19 @@ private Q_SLOTS:
 
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w._open_file_path(fixture(name)));
-        QCOMPARE(w._source_encoding, encoding);
-        QCOMPARE(w._source_had_bom, bom);
-        QCOMPARE(w._source_newline, newline);
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(name)));
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, encoding);
+        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, bom);
+        QCOMPARE(NotepadProbe(w).document().source_format().newline, newline);
         QVERIFY2(w.editor->documentText().startsWith(starts_with), qPrintable(w.editor->documentText()));
         QVERIFY(!w.editor->documentText().contains(QLatin1Char('\r')));
-        QCOMPARE(w.current_path, fixture(name));
-        QCOMPARE(w._grant_path, fixture(name));
-        QCOMPARE(w._saves_since_grant, 0);
+        QCOMPARE(NotepadProbe(w).document().current_path, fixture(name));
+        QCOMPARE(NotepadProbe(w).document()._grant_path, fixture(name));
+        QCOMPARE(NotepadProbe(w).document()._saves_since_grant, 0);
         QCOMPARE(w.windowTitle(), name + " - Kavrel");
         QVERIFY(!w.editor->document()->isModified());
         QVERIFY(!w.editor->document()->isUndoAvailable());
-        QCOMPARE(w.default_directory, QStringLiteral(KAVREL_FIXTURES_DIR));
+        QCOMPARE(NotepadProbe(w).default_directory(), QStringLiteral(KAVREL_FIXTURES_DIR));
         QCOMPARE(w.statusBar()->currentMessage(), status);
         QVERIFY(f.prompts->records().isEmpty());
     }
@@ -130,32 +130,32 @@ private Q_SLOTS:
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(MAX_OPEN_FILE_BYTES + 1)); // sparse: costs no disk
         }
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
         w.editor->insertPlainText(QStringLiteral("edited "));
-        const DocumentState before = DocumentState::of(w);
+        const DocumentSnapshot before = DocumentSnapshot::of(w);
 
         QString path;
         if (file.startsWith(QLatin1String("fixture:")))
             path = fixture(file.mid(8));
         else if (!file.isEmpty())
             path = QDir(f.home.path()).filePath(file);
-        QVERIFY(!w._open_file_path(path));
+        QVERIFY(!NotepadProbe(w)._open_file_path(path));
 
         QCOMPARE(f.prompts->records().size(), 1);
         QCOMPARE(f.prompts->last().kind, kind);
         QCOMPARE(f.prompts->last().title, title);
         QCOMPARE(f.prompts->last().text, QString(text).replace(QLatin1String("{path}"), path));
-        QVERIFY(DocumentState::of(w) == before);
+        QVERIFY(DocumentSnapshot::of(w) == before);
     }
 
     void silent_when_asked()
     {
         WindowFixture f;
-        QVERIFY(!f.window->_open_file_path(f.home.filePath(QStringLiteral("missing.txt")), false, true));
-        QVERIFY(!f.window->_open_file_path(fixture(QStringLiteral("not-unicode.bin")), false, true));
+        QVERIFY(!NotepadProbe(*f.window)._open_file_path(f.home.filePath(QStringLiteral("missing.txt")), false, true));
+        QVERIFY(!NotepadProbe(*f.window)._open_file_path(fixture(QStringLiteral("not-unicode.bin")), false, true));
         QVERIFY(f.prompts->records().isEmpty());
 
-        QVERIFY(f.window->_open_file_path(fixture(QStringLiteral("utf8-nul.txt")), true, false));
+        QVERIFY(NotepadProbe(*f.window)._open_file_path(fixture(QStringLiteral("utf8-nul.txt")), true, false));
         QCOMPARE(f.window->statusBar()->currentMessage(), QString());
     }
 
@@ -164,8 +164,8 @@ private Q_SLOTS:
         WindowFixture f;
         const QString path = f.write_file(QStringLiteral("sub/notes.txt"), "text\n");
         const QString messy = f.home.path() + QStringLiteral("//sub/./notes.txt");
-        QVERIFY(f.window->_open_file_path(messy));
-        QCOMPARE(f.window->current_path, path);
+        QVERIFY(NotepadProbe(*f.window)._open_file_path(messy));
+        QCOMPARE(NotepadProbe(*f.window).document().current_path, path);
         QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("Opened: ") + path);
     }
 
@@ -196,14 +196,14 @@ private Q_SLOTS:
         w.open_file();
         QCOMPARE(f.prompts->last().kind, QStringLiteral("open_file_name"));
         QCOMPARE(f.prompts->last().title, QStringLiteral("Open Text File"));
-        QCOMPARE(f.prompts->last().text, w.default_directory);
+        QCOMPARE(f.prompts->last().text, NotepadProbe(w).default_directory());
         QCOMPARE(f.prompts->last().buttons,
                  QStringList{QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)")});
-        QVERIFY(!w.current_path);
+        QVERIFY(!NotepadProbe(w).document().current_path);
 
         f.prompts->answer_path(fixture(QStringLiteral("utf8-crlf.txt")));
         w.open_file();
-        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-crlf.txt")));
+        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-crlf.txt")));
 
         // Unsaved changes, answered with Cancel: no dialog at all.
         w.editor->insertPlainText(QStringLiteral("more"));
@@ -222,33 +222,33 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         const QString fallback = f.write_file(QStringLiteral("last.txt"), "last session\n");
         const QString missing = f.home.filePath(QStringLiteral("gone.txt"));
-        w._last_session_file = fallback;
+        NotepadProbe(w).set_last_session_file(fallback);
         QSignalSpy messages(w.statusBar(), &QStatusBar::messageChanged);
 
-        w._load_initial_path(missing);
+        NotepadProbe(w)._load_initial_path(missing);
 
         QCOMPARE(f.prompts->records().size(), 1);
         QCOMPARE(f.prompts->last().title, QStringLiteral("File Not Found"));
         QVERIFY(messages.size() >= 2);
         QCOMPARE(messages.at(messages.size() - 2).at(0).toString(), QStringLiteral("Could not open ") + missing);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened last session file: ") + fallback);
-        QCOMPARE(w.current_path, fallback);
-        QVERIFY(!w._last_session_file);
+        QCOMPARE(NotepadProbe(w).document().current_path, fallback);
+        QVERIFY(!NotepadProbe(w).last_session_file());
     }
 
     void initial_path_success_forgets_fallback()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._last_session_file = f.write_file(QStringLiteral("last.txt"), "x");
-        w._load_initial_path(fixture(QStringLiteral("utf8-nul.txt")));
-        QVERIFY(!w._last_session_file);
-        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-nul.txt")));
+        NotepadProbe(w).set_last_session_file(f.write_file(QStringLiteral("last.txt"), "x"));
+        NotepadProbe(w)._load_initial_path(fixture(QStringLiteral("utf8-nul.txt")));
+        QVERIFY(!NotepadProbe(w).last_session_file());
+        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-nul.txt")));
 
         // A failure without a fallback leaves only the status message.
-        w._load_initial_path(f.home.filePath(QStringLiteral("gone.txt")));
+        NotepadProbe(w)._load_initial_path(f.home.filePath(QStringLiteral("gone.txt")));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not open ") + f.home.filePath(QStringLiteral("gone.txt")));
-        QCOMPARE(w.current_path, fixture(QStringLiteral("utf8-nul.txt")));
+        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-nul.txt")));
     }
 
     void initial_file_from_constructor()
@@ -264,13 +264,13 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(w._describe_source_format(), QStringLiteral("New document (will be saved as UTF-8, no BOM, LF)"));
-        QVERIFY(w._open_file_path(fixture(QStringLiteral("utf8-bom.txt"))));
-        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, with BOM, LF"));
-        QCOMPARE(w._pending_conversions(), QStringList{QStringLiteral("byte-order mark removed")});
+        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("New document (will be saved as UTF-8, no BOM, LF)"));
+        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-bom.txt"))));
+        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, with BOM, LF"));
+        QCOMPARE(NotepadProbe(w).document()._pending_conversions(), QStringList{QStringLiteral("byte-order mark removed")});
         const QString empty = f.write_file(QStringLiteral("empty.txt"), {});
-        QVERIFY(w._open_file_path(empty));
-        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, no BOM, single line"));
+        QVERIFY(NotepadProbe(w)._open_file_path(empty));
+        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, no BOM, single line"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened: ") + empty);
     }
 };

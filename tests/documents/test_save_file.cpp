@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the window's document: what is written, where Save As starts, what a failure says.
 #include "app/notepad.h"
+#include "documents/decoding.h"
+#include "settings/app_data.h"
 #include "documents/file_error.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
@@ -30,7 +32,7 @@ QByteArray read_bytes(const QString& path)
 
 QByteArray native(QByteArray lf_bytes)
 {
-    if (Notepad::NATIVE_NEWLINE == u"CRLF")
+    if (native_newline() == u"CRLF")
         lf_bytes.replace("\n", "\r\n");
     return lf_bytes;
 }
@@ -57,7 +59,7 @@ void edit_text(Notepad& w, const QString& text)
 
 // A window whose Open and Save As start in its temporary home.
 struct SaveFixture : WindowFixture {
-    SaveFixture() { window->default_directory = native_path(home.path()); }
+    SaveFixture() { NotepadProbe(*window).set_default_directory(native_path(home.path())); }
     QString in_home(const QString& name) const { return native_path(QDir(home.path()).filePath(name)); }
 };
 
@@ -79,7 +81,7 @@ private Q_SLOTS:
 
         const QString chosen = f.in_home(QStringLiteral("drafts/Hello world ab test.txt"));
         f.prompts->answer_path(chosen);
-        const qint64 generation = w._save_generation;
+        const qint64 generation = NotepadProbe(w).document().save_generation();
         QVERIFY(w.save_file());
 
         QCOMPARE(f.prompts->records().size(), 1);
@@ -90,16 +92,16 @@ private Q_SLOTS:
         QCOMPARE(dialog.buttons, QStringList{SAVE_FILTER});
 
         QCOMPARE(read_bytes(chosen), native("Hello world: a/b test\nவணக்கம் உலகம்"));
-        QCOMPARE(w._save_generation, generation + 1);
-        QCOMPARE(w.current_path, chosen);
-        QCOMPARE(w._grant_path, chosen);
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
+        QCOMPARE(NotepadProbe(w).document().current_path, chosen);
+        QCOMPARE(NotepadProbe(w).document()._grant_path, chosen);
         QVERIFY(!w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("Hello world ab test.txt - Kavrel"));
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved: ") + chosen);
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("drafts")));
-        QCOMPARE(w._source_encoding, QStringLiteral("utf-8"));
-        QCOMPARE(w._source_had_bom, false);
-        QCOMPARE(w._source_newline, Notepad::NATIVE_NEWLINE);
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("drafts")));
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8"));
+        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
+        QCOMPARE(NotepadProbe(w).document().source_format().newline, native_newline());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -127,8 +129,8 @@ private Q_SLOTS:
         QString own;
         if (titled) {
             own = native_path(f.write_file(QStringLiteral("notes/own.md"), "old"));
-            QVERIFY(w._open_file_path(own));
-            w.default_directory = native_path(f.home.path());
+            QVERIFY(NotepadProbe(w)._open_file_path(own));
+            NotepadProbe(w).set_default_directory(native_path(f.home.path()));
         }
         edit_text(w, text);
         f.prompts->answer_path(QString()); // cancelled
@@ -137,7 +139,7 @@ private Q_SLOTS:
 
         // Cancelling changed nothing.
         QVERIFY(w.editor->document()->isModified());
-        QCOMPARE(w.current_path, titled ? std::optional<QString>(own) : std::nullopt);
+        QCOMPARE(NotepadProbe(w).document().current_path, titled ? std::optional<QString>(own) : std::nullopt);
         if (titled)
             QCOMPARE(read_bytes(own), QByteArray("old"));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
@@ -150,18 +152,18 @@ private Q_SLOTS:
         // "அ\r\nb\r\n" in UTF-16 LE with a byte-order mark.
         const QString path = f.write_file(QStringLiteral("wide.txt"),
                                           QByteArray("\xFF\xFE\x85\x0B\r\0\n\0b\0\r\0\n\0", 14));
-        QVERIFY(w._open_file_path(path));
-        QCOMPARE(w._source_encoding, QStringLiteral("utf-16"));
-        QCOMPARE(w._source_newline, QStringLiteral("CRLF"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-16"));
+        QCOMPARE(NotepadProbe(w).document().source_format().newline, QStringLiteral("CRLF"));
 
-        const qint64 generation = w._save_generation;
+        const qint64 generation = NotepadProbe(w).document().save_generation();
         QVERIFY(w.save_file());
         QCOMPARE(read_bytes(path), native("அ\nb\n"));
-        QCOMPARE(w._source_encoding, QStringLiteral("utf-8"));
-        QCOMPARE(w._source_had_bom, false);
-        QCOMPARE(w._source_newline, Notepad::NATIVE_NEWLINE);
-        QCOMPARE(w._describe_source_format(), QStringLiteral("utf-8, no BOM, ") + Notepad::NATIVE_NEWLINE);
-        QCOMPARE(w._save_generation, generation + 1);
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8"));
+        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
+        QCOMPARE(NotepadProbe(w).document().source_format().newline, native_newline());
+        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, no BOM, ") + native_newline());
+        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
         QVERIFY(f.prompts->records().isEmpty());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -171,7 +173,7 @@ private Q_SLOTS:
         SaveFixture f;
         Notepad& w = *f.window;
         const QString own = native_path(f.write_file(QStringLiteral("own.txt"), "old"));
-        QVERIFY(w._open_file_path(own));
+        QVERIFY(NotepadProbe(w)._open_file_path(own));
         edit_text(w, QStringLiteral("changed"));
         const QString title = w.windowTitle();
 
@@ -189,8 +191,8 @@ private Q_SLOTS:
         QVERIFY2(box.text.contains(f.in_home(QStringLiteral("plain"))), qPrintable(box.text));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
 
-        QCOMPARE(w.current_path, own);
-        QCOMPARE(w._grant_path, own);
+        QCOMPARE(NotepadProbe(w).document().current_path, own);
+        QCOMPARE(NotepadProbe(w).document()._grant_path, own);
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(read_bytes(own), QByteArray("old"));
@@ -202,11 +204,11 @@ private Q_SLOTS:
         SaveFixture f;
         Notepad& w = *f.window;
         const QString path = f.write_file(QStringLiteral("locked.txt"), QByteArray("\xEF\xBB\xBFold"));
-        QVERIFY(w._open_file_path(path));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
         edit_text(w, QStringLiteral("new text"));
-        w._document_writer = [](const QString& target, const QString&) {
+        NotepadProbe(w).set_document_writer([](const QString& target, const QString&) {
             throw FileError(FileError::Kind::PermissionDenied, QStringLiteral("Permission denied: ") + target, target);
-        };
+        });
         f.prompts->answer_button(StandardButton::Close);
         QVERIFY(!w.save_file());
 
@@ -216,14 +218,14 @@ private Q_SLOTS:
         QCOMPARE(box.text, QStringLiteral("Permission to write this file was denied:\n%1\n\n"
                                           "The file may be read-only, or open in another program.\n\n"
                                           "Permission denied: %1\n\nYour changes are NOT saved.")
-                               .arg(*w.current_path));
+                               .arg(*NotepadProbe(w).document().current_path));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
         QCOMPARE(box.default_button, QStringLiteral("Close"));
 
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("locked.txt* - Kavrel"));
-        QCOMPARE(w._source_encoding, QStringLiteral("utf-8-sig"));
-        QCOMPARE(w._source_had_bom, true);
+        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8-sig"));
+        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, true);
         QCOMPARE(read_bytes(path), QByteArray("\xEF\xBB\xBFold"));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -241,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->records().size(), 2);
         QCOMPARE(native_path(f.prompts->last().text), f.in_home(QStringLiteral("Draft of a letter.txt")));
         QCOMPARE(read_bytes(chosen), QByteArray("Draft of a letter"));
-        QCOMPARE(w.current_path, std::nullopt);
+        QCOMPARE(NotepadProbe(w).document().current_path, std::nullopt);
         QCOMPARE(w.editor->documentText(), QString());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -251,18 +253,18 @@ private Q_SLOTS:
         SaveFixture f;
         Notepad& w = *f.window;
         const QString opened = f.write_file(QStringLiteral("a/b/opened.txt"), "x");
-        QVERIFY(w._open_file_path(opened));
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a/b")));
+        QVERIFY(NotepadProbe(w)._open_file_path(opened));
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a/b")));
 
-        w._update_default_directory(QString());
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a/b")));
-        w._update_default_directory(QStringLiteral("~/elsewhere"));
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("elsewhere")));
-        w._update_default_directory(f.in_home(QStringLiteral("a")));
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a")));
-        w._update_default_directory(QStringLiteral("bad\0path"));
-        QCOMPARE(w.default_directory, f.in_home(QStringLiteral("a")));
-        QCOMPARE(w._io_path(opened), opened); // outside the sandbox every write uses the path as given
+        NotepadProbe(w)._update_default_directory(QString());
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a/b")));
+        NotepadProbe(w)._update_default_directory(QStringLiteral("~/elsewhere"));
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("elsewhere")));
+        NotepadProbe(w)._update_default_directory(f.in_home(QStringLiteral("a")));
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a")));
+        NotepadProbe(w)._update_default_directory(QStringLiteral("bad\0path"));
+        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a")));
+        QCOMPARE(NotepadProbe(w)._io_path(opened), opened); // outside the sandbox every write uses the path as given
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -270,9 +272,8 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
-        QVERIFY(w.settings);
-        QCOMPARE(w.settings->fallback_path, f.in_home(QStringLiteral(".config/Kavrel/settings.json")));
-        const QString app_data = Notepad::_get_app_data_dir(f.home.path());
+        QCOMPARE(NotepadProbe(w).preferences().manager().fallback_path, f.in_home(QStringLiteral(".config/Kavrel/settings.json")));
+        const QString app_data = app_data_dir(f.home.path(), false);
         QCOMPARE(app_data, f.in_home(QStringLiteral("Documents/Kavrel")));
         QVERIFY(QFileInfo(app_data).isDir());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/notepad.h"
 
 #include <QList>
 #include <QObject>
@@ -12,17 +11,17 @@
 
 namespace kavrel::test {
 
-// The reports of one background-writer signal of a window, as the window's thread sees them.
-// Each report arrives through a queued connection made after the window's own, so it is
-// recorded only once the window has handled it; and nothing here is touched by the worker
+// The reports of one background-writer signal (of a window's autosave), as the receiver's
+// thread sees them. Each report arrives through a queued connection made after its own, so it is
+// recorded only once the receiver has handled it; and nothing here is touched by the worker
 // thread (unlike a QSignalSpy, which records on the emitting thread).
 class WindowReports : public QObject {
 public:
-    template <typename... Args>
-    WindowReports(Notepad& window, void (Notepad::*signal)(Args...))
+    template <typename Sender, typename... Args>
+    WindowReports(Sender& sender, void (Sender::*signal)(Args...))
     {
         connect(
-            &window, signal, this,
+            &sender, signal, this,
             [this](Args... args) {
                 values.append(QVariantList{QVariant::fromValue(std::decay_t<Args>(args))...});
                 ++total_;

@@ -2,10 +2,8 @@
 #pragma once
 
 #include "editor/code_editor.h"
-#include "editor/editor_host.h"
 
 #include <QFont>
-#include <QList>
 #include <QStringList>
 #include <QTest>
 #include <QTextBlock>
@@ -51,52 +49,6 @@ struct ShownEditor {
 
     ProbeEditor editor;
     bool exposed = false;
-};
-
-// Records what the editor asks of its window; every operation is provided unless switched off.
-struct RecordingHost : EditorHost {
-    bool editor_launch_web_search(const QString& text) override
-    {
-        web_searches.append(text);
-        return true;
-    }
-    bool editor_launch_sorkuvai_search(const QString& text) override
-    {
-        sorkuvai_searches.append(text);
-        return true;
-    }
-    bool editor_change_font_size(int step) override
-    {
-        if (!provide_zoom)
-            return false;
-        font_steps.append(step);
-        return true;
-    }
-    bool editor_extract_word_spans(QStringView text, std::vector<WordSpan>& spans) override
-    {
-        if (!provide_word_spans)
-            return false;
-        append_word_spans(text, spans);
-        return true;
-    }
-    bool editor_clear_word_highlight_on_navigation() override
-    {
-        ++navigations;
-        return true;
-    }
-    bool editor_clear_word_highlight_on_blur() override
-    {
-        ++blurs;
-        return true;
-    }
-
-    QStringList web_searches;
-    QStringList sorkuvai_searches;
-    QList<int> font_steps;
-    int navigations = 0;
-    int blurs = 0;
-    bool provide_zoom = true;
-    bool provide_word_spans = true;
 };
 
 // Words appended until the paragraph wraps over exactly `lines` visual lines in `editor`.

@@ -92,6 +92,29 @@ QStringList action_texts(const QMenu& menu)
     return texts;
 }
 
+// The first argument of every emission a spy recorded, in order.
+template <typename T>
+QList<T> emitted(const QSignalSpy& spy)
+{
+    QList<T> values;
+    for (const QList<QVariant>& arguments : spy)
+        values.append(arguments.at(0).value<T>());
+    return values;
+}
+
+// Sends one press of `key` as a keyboard would (with its text); whether a widget accepted it.
+bool press_accepted(QWidget& target, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    const QString text = key == Qt::Key_Plus         ? QStringLiteral("+")
+                         : key == Qt::Key_Minus      ? QStringLiteral("-")
+                         : key == Qt::Key_Equal      ? QStringLiteral("=")
+                         : key == Qt::Key_Underscore ? QStringLiteral("_")
+                                                     : QString();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&target, &press);
+    return press.isAccepted();
+}
+
 } // namespace
 
 class TestCodeEditor : public QObject {
@@ -434,8 +457,8 @@ private Q_SLOTS:
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        RecordingHost host;
-        editor.setHost(&host);
+        QSignalSpy web(&editor, &CodeEditor::web_search_requested);
+        QSignalSpy sorkuvai(&editor, &CodeEditor::sorkuvai_search_requested);
         editor.setPlainText(text);
         if (select_all)
             editor.selectAll();
@@ -453,10 +476,12 @@ private Q_SLOTS:
         if (entries.isEmpty())
             return;
         menu->actions().at(entries.size() - 2)->trigger();
-        QCOMPARE(host.web_searches, QStringList{searched});
+        QCOMPARE(emitted<QString>(web), QStringList{searched});
+        QCOMPARE(sorkuvai.count(), 0);
         if (entries.size() == 3) {
             menu->actions().at(0)->trigger();
-            QCOMPARE(host.sorkuvai_searches, QStringList{searched});
+            QCOMPARE(emitted<QString>(sorkuvai), QStringList{searched});
+            QCOMPARE(web.count(), 1);
         }
     }
 
@@ -510,8 +535,7 @@ private Q_SLOTS:
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        RecordingHost host;
-        editor.setHost(&host);
+        QSignalSpy web(&editor, &CodeEditor::web_search_requested);
         editor.setPlainText(QStringLiteral("alpha betagamma delta"));
         QWidget* viewport = editor.viewport();
         const QPoint word = point_at(editor, 10); // inside "betagamma"
@@ -532,16 +556,16 @@ private Q_SLOTS:
         click(viewport, word + QPoint(distance / 2, distance - distance / 2));
 
         if (searches) {
-            QCOMPARE(host.web_searches, QStringList{QStringLiteral("betagamma")});
+            QCOMPARE(emitted<QString>(web), QStringList{QStringLiteral("betagamma")});
             QCOMPARE(editor.textCursor().selectedText(), QStringLiteral("betagamma"));
         } else {
-            QVERIFY(host.web_searches.isEmpty());
+            QCOMPARE(web.count(), 0);
         }
 
         // The sequence is over either way: another press is an ordinary click.
         clock.advance(0.01);
         click(viewport, word);
-        QCOMPARE(host.web_searches.size(), searches ? 1 : 0);
+        QCOMPARE(web.count(), searches ? 1 : 0);
     }
 
     void triple_click_needs_the_left_button_and_a_word()
@@ -550,8 +574,7 @@ private Q_SLOTS:
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        RecordingHost host;
-        editor.setHost(&host);
+        QSignalSpy web(&editor, &CodeEditor::web_search_requested);
         editor.setPlainText(QStringLiteral("alpha          beta"));
         QWidget* viewport = editor.viewport();
 
@@ -561,22 +584,21 @@ private Q_SLOTS:
         send_mouse(viewport, QEvent::MouseButtonDblClick, word, Qt::RightButton);
         send_mouse(viewport, QEvent::MouseButtonRelease, word, Qt::RightButton);
         click(viewport, word);
-        QVERIFY(host.web_searches.isEmpty());
+        QCOMPARE(web.count(), 0);
 
         // On white space there is nothing to search.
         const QPoint space = point_at(editor, 10);
         double_click(viewport, space);
         click(viewport, space);
-        QVERIFY(host.web_searches.isEmpty());
+        QCOMPARE(web.count(), 0);
     }
 
-    void gestures_without_a_host_are_harmless()
+    void gestures_with_nothing_connected_are_harmless()
     {
         ManualClock clock;
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        QVERIFY(!editor.host());
         editor.setPlainText(QStringLiteral("alpha beta"));
         const QPoint word = point_at(editor, 7);
         double_click(editor.viewport(), word);
@@ -587,16 +609,31 @@ private Q_SLOTS:
         QApplication::sendEvent(&editor, &out);
         editor._trigger_search(QStringLiteral("alpha"));
         editor._trigger_sorkuvai_search(QStringLiteral("alpha"));
+        QCOMPARE(editor.documentText(), QStringLiteral("alpha beta"));
+    }
 
-        // A window that is a host is found without being set explicitly.
-        struct HostWindow : QWidget, RecordingHost {};
-        HostWindow window;
-        CodeEditor inner(&window);
-        QCOMPARE(inner.host(), static_cast<EditorHost*>(&window));
-        inner._trigger_search(QStringLiteral("  Tamil \n Nadu "));
-        QCOMPARE(window.web_searches, QStringList{QStringLiteral("Tamil Nadu")});
-        inner._trigger_search(QStringLiteral("   "));
-        QCOMPARE(window.web_searches.size(), 1);
+    void searches_carry_normalised_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("searched");
+        QTest::newRow("spread over lines") << QStringLiteral("  Tamil \n Nadu ")
+                                           << QStringList{QStringLiteral("Tamil Nadu")};
+        QTest::newRow("white space only") << QStringLiteral("   ") << QStringList();
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+    void searches_carry_normalised_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, searched);
+        CodeEditor editor;
+        QSignalSpy web(&editor, &CodeEditor::web_search_requested);
+        QSignalSpy sorkuvai(&editor, &CodeEditor::sorkuvai_search_requested);
+        editor._trigger_search(text);
+        QCOMPARE(emitted<QString>(web), searched);
+        QCOMPARE(sorkuvai.count(), 0);
+        editor._trigger_sorkuvai_search(text);
+        QCOMPARE(emitted<QString>(sorkuvai), searched);
+        QCOMPARE(web.count(), searched.size());
     }
 
     // --- Keys and focus
@@ -624,12 +661,26 @@ private Q_SLOTS:
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        RecordingHost host;
-        editor.setHost(&host);
+        QSignalSpy steps(&editor, &CodeEditor::font_size_step_requested);
         QTest::keyClick(&editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(host.font_steps, step == 0 ? QList<int>() : QList<int>{step});
+        QCOMPARE(emitted<int>(steps), step == 0 ? QList<int>() : QList<int>{step});
         if (step != 0)
             QVERIFY(editor.documentText().isEmpty());
+    }
+
+    // With nothing connected (a spy is a connection too) the editor handles every zoom key
+    // exactly as the toolkit's own editor does.
+    void zoom_keys_with_nothing_connected_reach_the_toolkit_data() { zoom_keys_reach_the_window_data(); }
+    void zoom_keys_with_nothing_connected_reach_the_toolkit()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QPlainTextEdit plain;
+        CodeEditor editor;
+        const auto pressed_key = Qt::Key(key);
+        const auto held = Qt::KeyboardModifiers(modifiers);
+        QCOMPARE(press_accepted(editor, pressed_key, held), press_accepted(plain, pressed_key, held));
+        QCOMPARE(editor.documentText(), plain.toPlainText());
     }
 
     void navigation_and_focus_loss_notify_the_window()
@@ -637,25 +688,25 @@ private Q_SLOTS:
         ShownEditor shown;
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        RecordingHost host;
-        editor.setHost(&host);
+        QSignalSpy navigations(&editor, &CodeEditor::navigation_key_handled);
+        QSignalSpy blurs(&editor, &CodeEditor::focus_lost);
         editor.setPlainText(QStringLiteral("one\ntwo\nthree"));
 
         const QList<Qt::Key> navigation = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
                                            Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
         for (Qt::Key key : navigation)
             QTest::keyClick(&editor, key);
-        QCOMPARE(host.navigations, navigation.size());
+        QCOMPARE(navigations.count(), navigation.size());
         QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
-        QCOMPARE(host.navigations, navigation.size() + 1);
+        QCOMPARE(navigations.count(), navigation.size() + 1);
         QTest::keyClick(&editor, Qt::Key_A);
         QTest::keyClick(&editor, Qt::Key_Backspace);
-        QCOMPARE(host.navigations, navigation.size() + 1);
+        QCOMPARE(navigations.count(), navigation.size() + 1);
 
-        QCOMPARE(host.blurs, 0);
+        QCOMPARE(blurs.count(), 0);
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QApplication::sendEvent(&editor, &out);
-        QCOMPARE(host.blurs, 1);
+        QCOMPARE(blurs.count(), 1);
     }
 
     // --- Paste

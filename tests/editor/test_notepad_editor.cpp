@@ -84,11 +84,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(w._line_spacing_preset, QStringLiteral("single_line"));
+        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("single_line"));
         add_checked_actions(w, kSpacingActions);
 
-        w._set_line_spacing_preset(preset);
-        QCOMPARE(w._line_spacing_preset, key);
+        NotepadProbe(w).view()._set_line_spacing_preset(preset);
+        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), key);
         QCOMPARE(w.editor->lineSpacingPercent(), percent);
         QCOMPARE(checked_actions(w, kSpacingActions), QStringList{action});
         QCOMPARE(w.status->currentMessage(), message);
@@ -100,24 +100,24 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         w.status->clearMessage();
-        w._set_line_spacing_preset(QStringLiteral("double"), false, false);
+        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("double"), false, false);
         QCOMPARE(w.editor->lineSpacingPercent(), 200.0);
         QCOMPARE(w.status->currentMessage(), QString());
         // Without the menu entries (before the command table exists) nothing fails either.
-        w._update_line_spacing_menu(QStringLiteral("triple"));
+        NotepadProbe(w).view()._update_line_spacing_menu(QStringLiteral("triple"));
     }
 
     void line_spacing_percent_is_whole_and_clamped()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._apply_line_spacing_to_document(150.9);
+        NotepadProbe(w).view()._apply_line_spacing_to_document(150.9);
         QCOMPARE(w.editor->lineSpacingPercent(), 150.0);
-        w._apply_line_spacing_to_document(1000);
+        NotepadProbe(w).view()._apply_line_spacing_to_document(1000);
         QCOMPARE(w.editor->lineSpacingPercent(), 300.0);
-        w._apply_line_spacing_to_document(10);
+        NotepadProbe(w).view()._apply_line_spacing_to_document(10);
         QCOMPARE(w.editor->lineSpacingPercent(), 50.0);
-        w._apply_line_spacing_to_document(std::numeric_limits<double>::quiet_NaN());
+        NotepadProbe(w).view()._apply_line_spacing_to_document(std::numeric_limits<double>::quiet_NaN());
         QCOMPARE(w.editor->lineSpacingPercent(), 100.0);
     }
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         add_checked_actions(w, kMarginActions);
 
-        w._set_text_margin_percent(requested);
+        NotepadProbe(w).view()._set_text_margin_percent(requested);
         QCOMPARE(w.editor->textMarginPercent(), applied);
         const QStringList expected =
             applied == 0 ? QStringList() : QStringList{QStringLiteral("margin_%1_act").arg(applied)};
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(w.status->currentMessage(), message);
 
         w.status->clearMessage();
-        w._set_text_margin_percent(15, false, false);
+        NotepadProbe(w).view()._set_text_margin_percent(15, false, false);
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QCOMPARE(w.status->currentMessage(), QString());
     }
@@ -161,8 +161,8 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w._set_line_spacing_preset(QStringLiteral("double"));
-        w._set_text_margin_percent(15);
+        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("double"));
+        NotepadProbe(w).view()._set_text_margin_percent(15);
 
         // 150 paragraphs need a three-digit gutter; the load itself runs with the editor's
         // signals blocked, so only the re-applied preset brings the margins up to date.
@@ -170,10 +170,10 @@ private Q_SLOTS:
         for (int i = 1; i <= 150; ++i)
             paragraphs.append(QStringLiteral("Paragraph %1").arg(i));
         const QString path = f.write_file(QStringLiteral("long.txt"), paragraphs.join(QLatin1Char('\n')).toUtf8());
-        QVERIFY(w._open_file_path(path));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
 
         QCOMPARE(w.editor->blockCount(), 150);
-        QCOMPARE(w._line_spacing_preset, QStringLiteral("double"));
+        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("double"));
         QCOMPARE(w.editor->lineSpacingPercent(), 200.0);
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QVERIFY(margins_match_the_document(*w.editor));
@@ -188,13 +188,13 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w._set_line_spacing_preset(QStringLiteral("triple"));
-        w._set_text_margin_percent(10);
+        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("triple"));
+        NotepadProbe(w).view()._set_text_margin_percent(10);
         QStringList paragraphs;
         for (int i = 1; i <= 120; ++i)
             paragraphs.append(QString::number(i));
         const QString path = f.write_file(QStringLiteral("numbers.txt"), paragraphs.join(QLatin1Char('\n')).toUtf8());
-        QVERIFY(w._open_file_path(path));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
 
         w.new_file();
         QCOMPARE(w.editor->blockCount(), 1);

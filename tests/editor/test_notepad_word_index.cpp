@@ -63,7 +63,7 @@ private Q_SLOTS:
         const WordIndexOverlay& overlay = *w.editor->wordIndexOverlay();
         QVERIFY(overlay.isVisible());
 
-        QTest::mouseClick(w.count_label, Qt::LeftButton);
+        QTest::mouseClick(NotepadProbe(w).counters().count_label, Qt::LeftButton);
         QVERIFY(!w.word_index_act->isChecked());
         QVERIFY(!w.editor->isWordIndexVisible());
         QVERIFY(overlay.isHidden());
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(!overlay.isHidden());
         QCOMPARE(read_settings(f)["word_index_enabled"], true);
         QCOMPARE(w.word_index_act->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+W")));
-        QCOMPARE(w.count_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
+        QCOMPARE(NotepadProbe(w).counters().count_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
         QVERIFY(f.prompts->verdict().isEmpty());
     }
 
@@ -87,14 +87,14 @@ private Q_SLOTS:
         w.editor->setPlainText(QStringLiteral("கவிதை எழுதினான் — a poem, written at dawn.\n\n"
                                               "அவன் don't stop; 2026-ல் புதிய நூல்!\n"
                                               "கடிதம் கட"));
-        w._update_status_bar();
+        NotepadProbe(w).counters()._update_status_bar();
         w.word_index_act->trigger();
         WordIndexOverlay& overlay = *w.editor->wordIndexOverlay();
         const auto items = overlay._build_draw_items(overlay.rect());
         QVERIFY(!items.empty());
         for (std::size_t i = 0; i < items.size(); ++i)
             QCOMPARE(items[i].text, QString::number(i + 1));
-        QCOMPARE(w.words_label->text(), QStringLiteral("Words: %1").arg(items.back().text));
+        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: %1").arg(items.back().text));
         QVERIFY(f.prompts->verdict().isEmpty());
     }
 };

@@ -31,18 +31,15 @@ QStringList numbers(int first, int last)
     return texts;
 }
 
-// A shown editor with a word-segmenting host and the overlay switched on.
+// A shown editor, alone in its window, with the overlay switched on.
 struct OverlayEditor : ShownEditor {
     explicit OverlayEditor(const QString& text, QSize size = QSize(600, 400)) : ShownEditor(size)
     {
-        editor.setHost(&host);
         editor.setPlainText(text);
         editor.setWordIndexVisible(true);
     }
     WordIndexOverlay& overlay() { return *editor.wordIndexOverlay(); }
     std::vector<WordIndexOverlay::DrawItem> labels() { return overlay()._build_draw_items(overlay().rect()); }
-
-    RecordingHost host;
 };
 
 void set_base(QWidget& widget, const QColor& base)
@@ -295,13 +292,28 @@ private Q_SLOTS:
         QCOMPARE(items.at(1).rect.width(), QFontMetrics(f.editor.font()).horizontalAdvance(word));
     }
 
-    void without_word_segmentation_nothing_is_numbered()
+    // The overlay counts words as the word counter does, whatever window the editor is in.
+    void words_are_those_of_the_word_counter_data()
     {
-        OverlayEditor f(QStringLiteral("one two"));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("words");
+        QTest::newRow("plain") << QStringLiteral("one two") << 2;
+        QTest::newRow("Tamil with vowel signs and virama") << QStringLiteral("தமிழ் நாடு கொண்டாட்டம்") << 3;
+        QTest::newRow("joined by connectors") << QStringLiteral("don't rock’n’roll well-known") << 3;
+        QTest::newRow("split by punctuation") << QStringLiteral("snake_case a--b e.g.") << 6;
+        QTest::newRow("punctuation only") << QStringLiteral(" -- ... ' ") << 0;
+    }
+    void words_are_those_of_the_word_counter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, words);
+        OverlayEditor f(QStringLiteral("stale words here"));
         QVERIFY(f.exposed);
-        f.host.provide_word_spans = false;
+        QCOMPARE(label_texts(f.labels()), numbers(1, 3));
+        f.editor.setPlainText(text);
         f.overlay().invalidate_cache();
-        QVERIFY(f.labels().empty());
+        QCOMPARE(label_texts(f.labels()), numbers(1, words));
+        QCOMPARE(f.overlay()._cache_entry(0).has_value(), words > 0);
     }
 
     void painting()

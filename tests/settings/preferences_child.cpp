@@ -8,6 +8,7 @@
 //                                                     "Exit" at the corrupted-settings prompt.
 #include "app/notepad.h"
 #include "app/run_kavrel.h"
+#include "support/notepad_probe.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -44,10 +45,10 @@ int main(int argc, char** argv)
     std::string line;
     std::getline(std::cin, line);
     if (action == "margin")
-        window._set_text_margin_percent(15);
+        NotepadProbe(window).view()._set_text_margin_percent(15);
     else if (action == "font")
-        window._apply_font_size_delta(4), window._save_preferences();
+        NotepadProbe(window).view()._apply_font_size_delta(4), NotepadProbe(window)._save_preferences();
     else
         return 3;
-    return window._settings_save_warned ? 4 : 0;
+    return NotepadProbe(window).preferences().save_warned() ? 4 : 0;
 }

@@ -49,10 +49,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.prompts->records().isEmpty());
-        const SettingsDict file = read_json(f.window->settings->path());
+        const SettingsDict file = read_json(NotepadProbe(*f.window).preferences().manager().path());
         QVERIFY(file.is_object());
         QCOMPARE(file["settings_revision"].get<int>(), 1);
-        QCOMPARE(file.size(), SEEDED_PREFERENCE_KEYS.size() + 1);
+        QCOMPARE(file.size(), seeded_preference_keys().size() + 1);
         QCOMPARE(file["google_search_url_prefix"].get<std::string>(), std::string(DEFAULT_GOOGLE_SEARCH_URL_PREFIX));
         QCOMPARE(file["word_index_backdrop_opacity_dark"].get<int>(), 78);
         QCOMPARE(file["word_index_halo_opacity_light"].get<int>(), 245);
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void a_complete_correct_file_is_not_rewritten_at_start()
     {
         WindowFixture first;
-        QVERIFY(first.window->_save_preferences());
+        QVERIFY(NotepadProbe(*first.window)._save_preferences());
         const QString program = first.home.filePath(QStringLiteral("program/settings.json"));
         const QByteArray before = read_bytes(program);
 
@@ -79,25 +79,25 @@ private Q_SLOTS:
             "\"appearance_custom_bg\": \"#ABCDEF\", \"autosave_interval\": 2.9, "
             "\"window_size\": {\"width\": 1200, \"height\": 800}, \"window_maximized\": true}");
         Notepad& w = *p.window;
-        QCOMPARE(w._word_index_color, QStringLiteral("yellow"));
-        QCOMPARE(w._word_index_backdrop_opacity_dark, 72);
-        QCOMPARE(w._word_index_backdrop_opacity_light, 64);
-        QCOMPARE(w._word_index_text_opacity, 255);
-        QCOMPARE(w._word_index_halo_opacity_dark, 220);
-        QCOMPARE(w._word_index_halo_opacity_light, 230);
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_color, QStringLiteral("yellow"));
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_backdrop_opacity_dark, 72);
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_backdrop_opacity_light, 64);
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_text_opacity, 255);
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_halo_opacity_dark, 220);
+        QCOMPARE(NotepadProbe(w)._preference_values().word_index_halo_opacity_light, 230);
         QVERIFY(!w.editor->isWordWrap());
         QVERIFY(!w.wrap_act->isChecked());
-        QCOMPARE(w._line_spacing_preset, QStringLiteral("one_half_lines"));
+        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("one_half_lines"));
         QVERIFY(w.line_spacing_one_half_act->isChecked());
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QVERIFY(w.margin_15_act->isChecked());
-        QCOMPARE(w._tamil_reading_wpm, 150);
-        QCOMPARE(w._english_reading_wpm, 300);
+        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 150);
+        QCOMPARE(NotepadProbe(w)._preference_values().english_reading_wpm, 300);
         QCOMPARE(w.editor->font().pointSize(), 12);
-        QCOMPARE(w._appearance_custom_bg, QStringLiteral("#abcdef"));
-        QCOMPARE(w._autosave_interval_minutes, 2);
+        QCOMPARE(NotepadProbe(w)._preference_values().appearance_custom_bg, QStringLiteral("#abcdef"));
+        QCOMPARE(NotepadProbe(w).autosaver().interval_minutes(), 2);
         QCOMPARE(w.size(), QSize(1200, 800));
-        QVERIFY(w._restore_maximized);
+        QVERIFY(NotepadProbe(w).restore_maximized());
 
         // The seeding step wrote the corrected colour and opacities back.
         const SettingsDict file = read_json(p.settings_path());
@@ -116,14 +116,14 @@ private Q_SLOTS:
     void applying_never_writes_the_file()
     {
         WindowFixture f;
-        const QString path = f.window->settings->path();
+        const QString path = NotepadProbe(*f.window).preferences().manager().path();
         const QByteArray before = read_bytes(path);
         const SettingsDict changes = SettingsDict::parse("{\"word_wrap\": false, \"line_numbers_visible\": false, "
             "\"auto_hide_scrollbar\": true, \"text_margin_percent\": 25, \"line_spacing_preset\": \"triple\", "
             "\"font_size\": 30, \"reopen_last_file_on_launch\": false, \"autosave_interval\": 30}");
-        f.window->_apply_settings_dict(changes);
+        NotepadProbe(*f.window)._apply_settings_dict(changes);
         QCOMPARE(read_bytes(path), before);
-        QVERIFY(!f.window->_applying_preferences);
+        QVERIFY(!NotepadProbe(*f.window).preferences().is_applying());
         QVERIFY(!f.window->reopen_last_act->isChecked());
         QCOMPARE(f.window->editor->font().pointSize(), 30);
     }
@@ -133,8 +133,8 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         w.line_spacing_double_act->trigger(); // saves at once
-        const SettingsDict file = read_json(w.settings->path());
-        for (std::string_view key : PREFERENCE_KEYS)
+        const SettingsDict file = read_json(NotepadProbe(w).preferences().manager().path());
+        for (std::string_view key : preference_keys())
             QVERIFY2(file.contains(key), key.data());
         QCOMPARE(file["line_spacing_preset"].get<std::string>(), std::string("double"));
         QCOMPARE(file["settings_revision"].get<int>(), 2);
@@ -146,14 +146,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = w.settings->path();
+        const QString path = NotepadProbe(w).preferences().manager().path();
         const QByteArray before = read_bytes(path);
         for (int i = 0; i < 20; ++i)
-            w._change_font_size(1);
+            NotepadProbe(w).view()._change_font_size(1);
         QCOMPARE(read_bytes(path), before);
-        QVERIFY(w._font_size_save_timer->isActive());
-        QCOMPARE(w._font_size_save_timer->interval(), 400);
-        QSignalSpy fired(w._font_size_save_timer, &QTimer::timeout);
+        QVERIFY(NotepadProbe(w).preferences().deferred_save_timer()->isActive());
+        QCOMPARE(NotepadProbe(w).preferences().deferred_save_timer()->interval(), 400);
+        QSignalSpy fired(NotepadProbe(w).preferences().deferred_save_timer(), &QTimer::timeout);
         QVERIFY(fired.wait(2000));
         const SettingsDict file = read_json(path);
         QCOMPARE(file["settings_revision"].get<int>(), 2);
@@ -168,7 +168,7 @@ private Q_SLOTS:
             s.answer_choice(2);
             s.answer_choice(1);
         });
-        QVERIFY(p.window->_startup_cancelled);
+        QVERIFY(p.window->startup_cancelled());
         QCOMPARE(p.prompts->records().size(), 3);
         for (const auto& r : p.prompts->records()) {
             QCOMPARE(r.kind, QStringLiteral("choose"));
@@ -186,11 +186,11 @@ private Q_SLOTS:
     void corrupt_file_reset_to_defaults()
     {
         Preloaded p(QByteArray("[1, 2, 3]"), [](ScriptedPrompts& s) { s.answer_choice(0); });
-        QVERIFY(!p.window->_startup_cancelled);
+        QVERIFY(!p.window->startup_cancelled());
         const SettingsDict file = read_json(p.settings_path());
         QVERIFY(file.is_object());
         QCOMPARE(file["settings_revision"].get<int>(), 1);
-        QVERIFY(p.window->settings->corrupted_settings_path.isEmpty());
+        QVERIFY(NotepadProbe(*p.window).preferences().manager().corrupted_settings_path.isEmpty());
         QCOMPARE(p.prompts->verdict(), QString());
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
         prompts->answer_choice(0);
         Notepad w(std::nullopt, true, home_environment(home.path(), prompts, std::make_shared<RecordingDesktop>()));
 
-        QVERIFY(w._startup_cancelled);
+        QVERIFY(w.startup_cancelled());
         QCOMPARE(prompts->records().size(), 2);
         const auto& failed = prompts->records().last();
         QCOMPARE(failed.kind, QStringLiteral("critical"));
@@ -252,14 +252,14 @@ private Q_SLOTS:
                     named.isEmpty() ? std::nullopt : std::optional<QString>(docs.filePath(named)), restore_flag);
         Notepad& w = *p.window;
 
-        QCOMPARE(w.current_path,
+        QCOMPARE(NotepadProbe(w).document().current_path,
                  opened.isEmpty() ? std::nullopt : std::optional<QString>(docs.filePath(opened)));
-        QVERIFY(!w._last_session_file); // used or forgotten once start-up is over
+        QVERIFY(!NotepadProbe(w).last_session_file()); // used or forgotten once start-up is over
         // A missing named file is reported; the fallback itself opens silently.
         QCOMPARE(p.prompts->records().size(), named == QLatin1String("gone.txt") ? 1 : 0);
         // The preference itself is never touched by the launch.
         QCOMPARE(w.reopen_last_act->isChecked(), preference);
-        QVERIFY(w._save_preferences());
+        QVERIFY(NotepadProbe(w)._save_preferences());
         QCOMPARE(read_json(p.settings_path())["reopen_last_file_on_launch"].get<bool>(), preference);
     }
 
@@ -267,25 +267,25 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._report_settings_save_failure(QStringLiteral("disk full"));
+        NotepadProbe(w).preferences()._report_settings_save_failure(QStringLiteral("disk full"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not save settings — see Help › Debug Info for details"));
         w.statusBar()->clearMessage();
-        w._report_settings_save_failure(QString());
+        NotepadProbe(w).preferences()._report_settings_save_failure(QString());
         QCOMPARE(w.statusBar()->currentMessage(), QString());
-        QCOMPARE(w._last_settings_save_error, QStringLiteral("unknown error"));
+        QCOMPARE(NotepadProbe(w).preferences().last_save_error(), QStringLiteral("unknown error"));
         // The next good write re-arms the warning.
-        QVERIFY(w._save_preferences());
-        QVERIFY(!w._settings_save_warned);
+        QVERIFY(NotepadProbe(w)._save_preferences());
+        QVERIFY(!NotepadProbe(w).preferences().save_warned());
     }
 
     void closing_with_a_reset_pending_writes_nothing()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = w.settings->path();
-        QVERIFY(w.settings->save(SettingsDict::object()));
-        w._settings_reset_pending = true;
-        QVERIFY(!w._save_preferences());
+        const QString path = NotepadProbe(w).preferences().manager().path();
+        QVERIFY(NotepadProbe(w).preferences().manager().save(SettingsDict::object()));
+        NotepadProbe(w).preferences().mark_reset_pending();
+        QVERIFY(!NotepadProbe(w)._save_preferences());
         QVERIFY(w.close());
         QCOMPARE(read_bytes(path), QByteArray("{}"));
     }
@@ -294,17 +294,17 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        w._set_text_margin_percent(20, false, false);
+        NotepadProbe(w).view()._set_text_margin_percent(20, false, false);
         QVERIFY(w.close());
-        QCOMPARE(read_json(w.settings->path())["text_margin_percent"].get<int>(), 20);
+        QCOMPARE(read_json(NotepadProbe(w).preferences().manager().path())["text_margin_percent"].get<int>(), 20);
     }
 
     void two_windows_in_two_processes_keep_both_changes()
     {
         WindowFixture first; // makes the file complete, so neither child needs to seed it
-        QVERIFY(first.window->_save_preferences());
+        QVERIFY(NotepadProbe(*first.window)._save_preferences());
         const QString program = first.home.filePath(QStringLiteral("program"));
-        const QString path = first.window->settings->path();
+        const QString path = NotepadProbe(*first.window).preferences().manager().path();
         const int revision = read_json(path)["settings_revision"].get<int>();
         const int font_size = read_json(path)["font_size"].get<int>();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/notepad.h"
+#include "support/notepad_probe.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
 

@@ -1,24 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Notepad: the per-document ownership lock shared by all windows of the user.
-#include "app/notepad.h"
+#include "documents/document_state.h"
 
+#include "documents/decoding.h"
 #include "documents/document_lock.h"
 #include "documents/file_error.h"
-#include "ui/prompts.h"
+#include "documents/sandbox_access.h"
+#include "settings/app_data.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
 
 namespace kavrel {
 
-QString Notepad::_document_lock_path(const QString& path, const QString& home)
+SourceFormat SourceFormat::as_saved()
 {
-    const QString user_home = home.isEmpty() ? QDir::homePath() : home;
-    return document_lock_file_path(_get_app_data_dir(user_home), path, user_home, QDir::currentPath());
+    return {QStringLiteral("utf-8"), false, native_newline()};
 }
 
-bool Notepad::_acquire_document_lock(const QString& path)
+DocumentState::DocumentState(QString home_dir) : _home_dir(std::move(home_dir)) {}
+
+DocumentState::~DocumentState() = default;
+
+void DocumentState::set_path(const QString& path, const std::optional<QString>& grant)
+{
+    current_path = path;
+    _grant_path = grant;
+    _saves_since_grant = 0;
+}
+
+void DocumentState::reset_to_untitled()
+{
+    current_path.reset();
+    _grant_path.reset();
+    _saves_since_grant = 0;
+    _source_format = {};
+    _release_document_lock();
+}
+
+QString DocumentState::_describe_source_format() const
+{
+    return describe_source_format(current_path.has_value(), _source_format.encoding, _source_format.had_bom,
+                                  _source_format.newline, native_newline());
+}
+
+QStringList DocumentState::_pending_conversions() const
+{
+    return pending_conversions(_source_format.encoding, _source_format.had_bom, _source_format.newline,
+                               native_newline());
+}
+
+QString DocumentState::_document_lock_path(const QString& path, const QString& home)
+{
+    const QString user_home = home.isEmpty() ? QDir::homePath() : home;
+    return document_lock_file_path(app_data_dir(user_home, _macos_is_sandboxed()), path, user_home,
+                                   QDir::currentPath());
+}
+
+bool DocumentState::_acquire_document_lock(const QString& path)
 {
     _release_document_lock();
     std::unique_ptr<QLockFile> lock;
@@ -42,7 +80,7 @@ bool Notepad::_acquire_document_lock(const QString& path)
     return _document_lock->isLocked();
 }
 
-void Notepad::_release_document_lock()
+void DocumentState::_release_document_lock()
 {
     if (_document_lock)
         _document_lock->unlock();
@@ -50,14 +88,14 @@ void Notepad::_release_document_lock()
     _document_lock_unavailable = false;
 }
 
-bool Notepad::_holds_document_lock() const
+bool DocumentState::_holds_document_lock() const
 {
     if (!current_path || _document_lock_unavailable)
         return true;
     return _document_lock && _document_lock->isLocked();
 }
 
-std::optional<qint64> Notepad::_document_lock_owner_pid() const
+std::optional<qint64> DocumentState::_document_lock_owner_pid() const
 {
     if (!_document_lock)
         return std::nullopt;
@@ -67,12 +105,6 @@ std::optional<qint64> Notepad::_document_lock_owner_pid() const
     if (!_document_lock->getLockInfo(&pid, &host, &application) || pid == 0)
         return std::nullopt;
     return pid;
-}
-
-void Notepad::_warn_document_open_elsewhere()
-{
-    const QString name = current_path ? QFileInfo(*current_path).fileName() : QString();
-    prompts().warning(this, QStringLiteral("Already Open"), document_open_elsewhere_text(name, _document_lock_owner_pid()));
 }
 
 } // namespace kavrel

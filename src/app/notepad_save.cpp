@@ -4,6 +4,8 @@
 
 #include "documents/atomic_write.h"
 #include "documents/autosave_log.h"
+#include "documents/autosaver.h"
+#include "documents/document_state.h"
 #include "documents/file_error.h"
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
@@ -19,9 +21,9 @@ namespace kavrel {
 
 bool Notepad::save_file()
 {
-    if (!current_path)
+    if (!_document->current_path)
         return save_file_as(_suggest_filename());
-    return _write_to_path(*current_path);
+    return _write_to_path(*_document->current_path);
 }
 
 QString Notepad::_suggest_filename() const
@@ -32,33 +34,32 @@ QString Notepad::_suggest_filename() const
 
 bool Notepad::save_file_as(const QString& suggested)
 {
-    const QString initial = save_as_initial_path(suggested, current_path, default_directory);
+    DocumentState& document = *_document;
+    const QString initial = save_as_initial_path(suggested, document.current_path, default_directory);
     const QString chosen =
-        prompts().save_file_name(this, QStringLiteral("Save File As"), initial,
+        _prompts->save_file_name(this, QStringLiteral("Save File As"), initial,
                                  QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)"));
     if (chosen.isEmpty())
         return false;
 
-    const std::optional<QString> old_path = current_path;
-    const std::optional<QString> old_grant = _grant_path;
-    const int old_saves_since_grant = _saves_since_grant;
+    const std::optional<QString> old_path = document.current_path;
+    const std::optional<QString> old_grant = document._grant_path;
+    const int old_saves_since_grant = document._saves_since_grant;
     // The dialog's exact string is the grant; the path proper is kept in normalised form like
     // every other, so that it names the file the same way for the title, settings and lock.
-    current_path = normalize_path(chosen, _home_dir, QDir::currentPath()).value_or(chosen);
-    _grant_path = chosen;
-    _saves_since_grant = 0;
+    document.set_path(normalize_path(chosen, _home_dir, QDir::currentPath()).value_or(chosen), chosen);
 
     if (!_write_to_path(chosen, false)) {
-        current_path = old_path;
-        _grant_path = old_grant;
-        _saves_since_grant = old_saves_since_grant;
+        document.current_path = old_path;
+        document._grant_path = old_grant;
+        document._saves_since_grant = old_saves_since_grant;
         _update_title();
         _update_export_menu_visibility();
         return false;
     }
     _update_export_menu_visibility();
-    if (!_acquire_document_lock(*current_path)) {
-        _write_autosave_log(document_lock_not_acquired_after_save_as_log_message(*current_path));
+    if (!document._acquire_document_lock(*document.current_path)) {
+        _autosaver->_write_autosave_log(document_lock_not_acquired_after_save_as_log_message(*document.current_path));
         _warn_document_open_elsewhere();
     }
     _update_title();
@@ -67,18 +68,18 @@ bool Notepad::save_file_as(const QString& suggested)
 
 QString Notepad::_io_path(const QString& path) const
 {
-    return sandbox_io_path(path, _grant_path, _macos_is_sandboxed(), _home_dir, QDir::currentPath());
+    return sandbox_io_path(path, _document->_grant_path, _macos_is_sandboxed(), _home_dir, QDir::currentPath());
 }
 
 bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
 {
     // A background write still in flight sees a newer generation and drops its result.
-    ++_save_generation;
+    _document->next_save_generation();
     try {
         QString target = path;
         if (_macos_is_sandboxed()) {
             target = _io_path(path);
-            ++_saves_since_grant;
+            ++_document->_saves_since_grant;
         }
         const QString text = editor->documentText();
         if (_document_writer)
@@ -93,19 +94,17 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
     }
 
     // What is on disk now is what every save writes.
-    _source_encoding = QStringLiteral("utf-8");
-    _source_had_bom = false;
-    _source_newline = NATIVE_NEWLINE;
+    _document->set_source_format(SourceFormat::as_saved());
     editor->document()->setModified(false);
-    _autosave_failure_reported = false;
-    if (!_holds_document_lock())
-        _write_autosave_log(manual_save_without_ownership_log_message(current_path.value_or(path)));
-    _clear_recovery_file();
+    _autosaver->manual_save_succeeded();
+    if (!_document->_holds_document_lock())
+        _autosaver->_write_autosave_log(manual_save_without_ownership_log_message(_document->current_path.value_or(path)));
+    _autosaver->_clear_recovery_file();
     _update_default_directory(path);
     _update_title();
     _show_status(QStringLiteral("Saved: %1").arg(path), 2000);
-    if (!autosave_enabled)
-        _start_autosave();
+    if (!_autosaver->is_enabled())
+        _autosaver->_start_autosave();
     return true;
 }
 
@@ -115,13 +114,13 @@ bool Notepad::_report_save_failure(const QString& path, const FileError& exc, bo
     const SaveFailureMessage message =
         save_failure_message(path, exc.is_permission_denied(), exc.message(), _macos_is_sandboxed(), allow_save_as);
     if (message.offer_save_as) {
-        const int choice = prompts().choose(this, PromptIcon::Critical, title, message.text,
+        const int choice = _prompts->choose(this, PromptIcon::Critical, title, message.text,
                                             {{QStringLiteral("Save As…"), ChoiceRole::Accept, {}},
                                              {QStringLiteral("Close"), ChoiceRole::Reject, {}}},
                                             0);
         return choice == 0 && save_file_as();
     }
-    prompts().question(this, title, message.text, StandardButton::Close, StandardButton::Close, PromptIcon::Critical);
+    _prompts->question(this, title, message.text, StandardButton::Close, StandardButton::Close, PromptIcon::Critical);
     return false;
 }
 

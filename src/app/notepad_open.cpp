@@ -2,48 +2,37 @@
 // Notepad: turning a path into the window's document.
 #include "app/notepad.h"
 
+#include "analysis/status_counters.h"
 #include "documents/autosave_log.h"
+#include "documents/autosaver.h"
 #include "documents/decoding.h"
 #include "documents/document_loader.h"
+#include "documents/document_lock.h"
+#include "documents/document_state.h"
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
+#include "editor/editor_view.h"
 #include "ui/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 namespace kavrel {
 
-const QString Notepad::NATIVE_NEWLINE = native_newline();
-
-bool Notepad::_has_wide_ascii_nul_pattern(const QByteArray& raw_bytes, int width)
-{
-    return has_wide_ascii_nul_pattern(raw_bytes, width);
-}
-
-QString Notepad::_detect_newline_style(const QString& text)
-{
-    return detect_newline_style(text);
-}
-
-QString Notepad::_describe_source_format() const
-{
-    return describe_source_format(current_path.has_value(), _source_encoding, _source_had_bom, _source_newline,
-                                  NATIVE_NEWLINE);
-}
-
-QStringList Notepad::_pending_conversions() const
-{
-    return pending_conversions(_source_encoding, _source_had_bom, _source_newline, NATIVE_NEWLINE);
-}
-
 void Notepad::_warn_if_save_will_convert()
 {
-    const QString notice = conversion_notice(_pending_conversions());
+    const QString notice = conversion_notice(_document->_pending_conversions());
     if (!notice.isEmpty())
         _show_status(notice, 8000);
+}
+
+void Notepad::_warn_document_open_elsewhere()
+{
+    const QString name = _document->current_path ? QFileInfo(*_document->current_path).fileName() : QString();
+    _prompts->warning(this, QStringLiteral("Already Open"),
+                      document_open_elsewhere_text(name, _document->_document_lock_owner_pid()));
 }
 
 bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show_status)
@@ -53,9 +42,9 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     if (auto* failure = std::get_if<UserMessage>(&loaded)) {
         if (notify_errors) {
             if (failure->severity == MessageSeverity::Warning)
-                prompts().warning(this, failure->title, failure->text);
+                _prompts->warning(this, failure->title, failure->text);
             else
-                prompts().critical(this, failure->title, failure->text);
+                _prompts->critical(this, failure->title, failure->text);
         }
         return false;
     }
@@ -63,38 +52,33 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
 
     {
         // The load itself is not an edit: nothing that listens for text changes runs.
-        const bool was_blocked = editor->blockSignals(true);
-        const auto restore = qScopeGuard([&] { editor->blockSignals(was_blocked); });
+        const QSignalBlocker blocker(editor);
         editor->setPlainText(doc.text);
     }
     doc.text = QString();
-    _clear_recovery_file();
-    _set_line_spacing_preset(_line_spacing_preset, false, false);
+    _autosaver->_clear_recovery_file();
+    _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
 
-    _source_encoding = doc.encoding;
-    _source_had_bom = doc.had_bom;
-    _source_newline = doc.newline;
-    current_path = doc.path;
-    _grant_path = doc.io_path;
-    _saves_since_grant = 0;
-    const bool owns_document = _acquire_document_lock(doc.path);
+    _document->set_source_format({doc.encoding, doc.had_bom, doc.newline});
+    _document->set_path(doc.path, doc.io_path);
+    const bool owns_document = _document->_acquire_document_lock(doc.path);
 
     editor->document()->setModified(false);
     _update_default_directory(doc.path);
     _update_title();
-    _update_status_bar();
+    _counters->_update_status_bar();
     _update_export_menu_visibility();
 
     if (show_status)
         _show_status(QStringLiteral("Opened: %1").arg(doc.path), 2000);
     if (!owns_document) {
-        _write_autosave_log(document_lock_not_acquired_log_message(doc.path));
+        _autosaver->_write_autosave_log(document_lock_not_acquired_log_message(doc.path));
         if (notify_errors)
             _warn_document_open_elsewhere();
     }
     _warn_if_save_will_convert();
-    if (!autosave_enabled)
-        _start_autosave();
+    if (!_autosaver->is_enabled())
+        _autosaver->_start_autosave();
     return true;
 }
 
@@ -102,7 +86,7 @@ void Notepad::open_file()
 {
     if (!_maybe_save_changes())
         return;
-    const QString path = prompts().open_file_name(this, QStringLiteral("Open Text File"), default_directory,
+    const QString path = _prompts->open_file_name(this, QStringLiteral("Open Text File"), default_directory,
                                                   QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)"));
     if (!path.isEmpty())
         _open_file_path(path, true, true);

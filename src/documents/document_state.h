@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QLockFile;
+
+namespace kavrel {
+
+// How the open document's file was stored: what a save will change about it. All empty for a
+// document that has no file yet.
+struct SourceFormat {
+    QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
+    bool had_bom = false;
+    QString newline;  // "", "CRLF", "LF" or "CR"
+
+    // What every save writes: UTF-8 without byte-order mark, native line endings.
+    static SourceFormat as_saved();
+    bool operator==(const SourceFormat&) const = default;
+};
+
+// The window's document as a file: its two path forms, its source format, its ownership lock
+// and the save generation that decides which background write may still commit. Knows nothing
+// about widgets; the window and autosave share one instance.
+class DocumentState {
+public:
+    // `home_dir` is the user's home (the app data folder with the folder of locks lies there).
+    explicit DocumentState(QString home_dir);
+    ~DocumentState();
+    DocumentState(const DocumentState&) = delete;
+    DocumentState& operator=(const DocumentState&) = delete;
+
+    // --- The two path forms
+    // The normalised path (title, settings, lock key), or none while untitled.
+    std::optional<QString> current_path;
+    // The exact string the file dialog or open request produced; sandboxed writes use it.
+    std::optional<QString> _grant_path;
+    int _saves_since_grant = 0;
+
+    // The document becomes `path` (normalised) granted as `grant`.
+    void set_path(const QString& path, const std::optional<QString>& grant);
+    // Untitled again: no path, no grant, no format, no lock.
+    void reset_to_untitled();
+
+    // --- Source format
+    const SourceFormat& source_format() const { return _source_format; }
+    void set_source_format(SourceFormat format) { _source_format = std::move(format); }
+    // The status-bar description of the format ("UTF-8 · LF" ...), or "" while untitled.
+    QString _describe_source_format() const;
+    // What a save will change about the file, in the words of the conversion notice.
+    QStringList _pending_conversions() const;
+
+    // --- Document lock
+    // The lock file of the document at `path` in the app data folder under `home` (empty: the
+    // user's home); creates the folder of locks. Throws FileError when that cannot be done.
+    static QString _document_lock_path(const QString& path, const QString& home = QString());
+    // Releases the lock held, then tries once, without waiting, to lock `path`. True when this
+    // window now owns the document, which includes the case where no lock can be made at all.
+    bool _acquire_document_lock(const QString& path);
+    void _release_document_lock();
+    // True for an untitled document, for an owned one and where no lock could be made.
+    bool _holds_document_lock() const;
+    // Whether a lock file exists for the document (none where it could not be made).
+    bool has_lock_file() const { return _document_lock != nullptr; }
+    // The process id recorded in the lock file, or none.
+    std::optional<qint64> _document_lock_owner_pid() const;
+
+    // --- Save generation
+    // Raised by every manual save, autosave and watchdog reset; returns the new generation.
+    qint64 next_save_generation() { return ++_save_generation; }
+    qint64 save_generation() const { return _save_generation.load(); }
+    // Whether a background write started under `generation` may still replace its file.
+    // Safe from any thread.
+    bool is_current_generation(qint64 generation) const { return _save_generation.load() == generation; }
+
+private:
+    QString _home_dir;
+    SourceFormat _source_format;
+    std::atomic<qint64> _save_generation{0};
+    // Kept after a refused attempt too, so that the owner's process id can be read.
+    std::unique_ptr<QLockFile> _document_lock;
+    // No lock could be made for the open document; the window counts as its owner.
+    bool _document_lock_unavailable = false;
+};
+
+} // namespace kavrel

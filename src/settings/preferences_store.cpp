@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/preferences_store.h"
+
+#include "settings/settings_manager.h"
+#include "settings/settings_merge.h"
+
+#include <QLockFile>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace kavrel {
+
+PreferencesStore::PreferencesStore(const SettingsPlaces& places, QObject* parent)
+    : QObject(parent), _settings(std::make_unique<SettingsManager>(places)), _settings_cache(SettingsDict::object())
+{
+    _font_size_save_timer = new QTimer(this);
+    _font_size_save_timer->setSingleShot(true);
+    _font_size_save_timer->setInterval(400);
+    connect(_font_size_save_timer, &QTimer::timeout, this, &PreferencesStore::save_due);
+}
+
+PreferencesStore::~PreferencesStore() = default;
+
+void PreferencesStore::mark_reset_pending()
+{
+    _settings_reset_pending = true;
+    _settings_cache = SettingsDict::object();
+}
+
+std::pair<bool, SettingsDict> PreferencesStore::_commit_settings(const SettingsDict& dict)
+{
+    std::unique_ptr<QLockFile> lock = _settings->lock();
+    const bool locked = lock && lock->tryLock(2000);
+    const auto release = qScopeGuard([&] {
+        if (locked)
+            lock->unlock();
+    });
+    try {
+        const SettingsDict merged = merge_settings(_settings->read_current(), _settings_cache, dict);
+        if (_settings->save(merged))
+            return {true, merged};
+    } catch (const std::exception& e) {
+        _settings->last_save_error = QString::fromUtf8(e.what());
+    }
+    return {false, _settings_cache};
+}
+
+bool PreferencesStore::write(const SettingsDict& dict)
+{
+    auto [written, on_disk] = _commit_settings(dict);
+    if (!written) {
+        _report_settings_save_failure(_settings->last_save_error);
+        return false;
+    }
+    _settings_cache = std::move(on_disk);
+    _settings_save_warned = false;
+    return true;
+}
+
+void PreferencesStore::_report_settings_save_failure(const QString& error)
+{
+    _last_settings_save_error = error.isEmpty() ? QStringLiteral("unknown error") : error;
+    if (_settings_save_warned)
+        return;
+    _settings_save_warned = true;
+    Q_EMIT status_message(QStringLiteral("Could not save settings — see Help › Debug Info for details"), 6000);
+}
+
+void PreferencesStore::_schedule_preferences_save()
+{
+    _font_size_save_timer->start();
+}
+
+} // namespace kavrel
