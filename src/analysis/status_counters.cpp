@@ -7,6 +7,7 @@
 #include "editor/selected_text.h"
 #include "settings/preference_schema.h"
 #include "settings/preferences.h"
+#include "settings/settings_json.h"
 
 #include <QAction>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "settings/preferences.h"
-#include "settings/settings_json.h"
+#include "settings/settings_dict.h"
 
 #include <QMainWindow>
 #include <QString>

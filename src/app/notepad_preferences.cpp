@@ -13,6 +13,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "settings/preference_schema.h"
+#include "settings/preference_table.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/prompts.h"

@@ -2,6 +2,7 @@
 #include "appearance/theme.h"
 
 #include "settings/preference_schema.h"
+#include "settings/settings_json.h"
 
 #include <array>
 

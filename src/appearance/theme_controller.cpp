@@ -7,6 +7,7 @@
 #include "editor/line_number_area.h"
 #include "settings/preference_schema.h"
 #include "settings/preferences.h"
+#include "settings/settings_json.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "settings/settings_json.h"
+#include "settings/settings_dict.h"
 
 #include <QSize>
 #include <QString>

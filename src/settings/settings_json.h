@@ -4,16 +4,13 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "settings/settings_dict.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
 namespace kavrel {
-
-// The settings dictionary: one JSON object whose keys keep their insertion order. Note that
-// ordered_json objects compare equal only with the same key order; compare settings values
-// key by key.
-using SettingsDict = nlohmann::ordered_json;
 
 // The settings file's text for `dict`: indented by two spaces per level, non-ASCII characters
 // written as themselves, no newline after the closing brace, LF between lines (the atomic

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_manager.h"
 
+#include "settings/settings_json.h"
+
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
 #include "documents/file_error.h"

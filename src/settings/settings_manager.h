@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/host_os.h"
-#include "settings/settings_json.h"
+#include "settings/settings_dict.h"
 
 #include <QDate>
 #include <QMutex>

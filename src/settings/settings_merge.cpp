@@ -2,6 +2,7 @@
 #include "settings/settings_merge.h"
 
 #include "settings/preference_schema.h"
+#include "settings/preference_table.h"
 #include "settings/preferences.h"
 
 namespace kavrel {

@@ -2,6 +2,7 @@
 // Every stored preference value is corrected the same way, whatever a hand-edited file holds;
 // the preferences value moves through the settings dictionary key by key.
 #include "settings/preference_schema.h"
+#include "settings/preference_table.h"
 #include "settings/preferences.h"
 
 #include <QtTest>

@@ -2,6 +2,7 @@
 // Preferences between the window and the settings file: start-up load, the corrupt-file
 // prompt, the apply step, saving, and two windows in two processes saving at once.
 #include "app/notepad.h"
+#include "settings/preference_table.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
 #include "support/test_files.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/preferences.h"
+#include "settings/preference_table.h"
 
 #include <array>
 
