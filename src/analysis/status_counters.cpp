@@ -19,8 +19,7 @@
 namespace kavrel {
 
 StatusCounters::StatusCounters(CodeEditor* editor, QWidget* status_bar, QWidget* window)
-    : _editor(editor), _window(window), _tamil_reading_wpm(Preferences{}.tamil_reading_wpm),
-      _english_reading_wpm(Preferences{}.english_reading_wpm)
+    : _editor(editor), _window(window)
 {
     const QFontMetrics metrics = _window->fontMetrics();
     const auto make = [&](QLabel* label, const QString& name, const char* width_sample) {
@@ -120,9 +119,8 @@ void StatusCounters::_show_counter_labels()
 
 ReadingSpeeds StatusCounters::_reading_speeds() const
 {
-    const Preferences defaults;
-    return {normalize_reading_speed(_tamil_reading_wpm, defaults.tamil_reading_wpm),
-            normalize_reading_speed(_english_reading_wpm, defaults.english_reading_wpm)};
+    return {normalize_reading_speed(_tamil_reading_wpm, DEFAULT_TAMIL_READING_WPM),
+            normalize_reading_speed(_english_reading_wpm, DEFAULT_ENGLISH_READING_WPM)};
 }
 
 CounterFlags StatusCounters::_status_counter_flags() const
@@ -312,11 +310,10 @@ void StatusCounters::_show_reading_time_dialog()
         dialog.setStyleSheet(_dialog_style_sheet());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const Preferences defaults;
     _reading_time_enabled = dialog.estimate_enabled();
     reading_time_label->setVisible(_reading_time_enabled);
-    _tamil_reading_wpm = normalize_reading_speed(dialog.tamil_wpm(), defaults.tamil_reading_wpm);
-    _english_reading_wpm = normalize_reading_speed(dialog.english_wpm(), defaults.english_reading_wpm);
+    _tamil_reading_wpm = normalize_reading_speed(dialog.tamil_wpm(), DEFAULT_TAMIL_READING_WPM);
+    _english_reading_wpm = normalize_reading_speed(dialog.english_wpm(), DEFAULT_ENGLISH_READING_WPM);
     Q_EMIT preferences_changed();
     _update_status_bar();
 }

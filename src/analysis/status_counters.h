@@ -122,8 +122,8 @@ private:
     bool _status_show_line = true;
     bool _status_show_col = true;
     bool _reading_time_enabled = false;
-    int _tamil_reading_wpm;
-    int _english_reading_wpm;
+    int _tamil_reading_wpm = DEFAULT_TAMIL_READING_WPM;
+    int _english_reading_wpm = DEFAULT_ENGLISH_READING_WPM;
 
     std::shared_ptr<const CountsRecord> _doc_counts;
     std::shared_ptr<const CountsRecord> _sel_counts;

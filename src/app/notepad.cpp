@@ -41,7 +41,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
 {
     // The bare window.
     setWindowTitle(QStringLiteral("Untitled - Kavrel"));
-    resize(1000, 650);
+    resize(DEFAULT_WINDOW_SIZE);
     setMinimumWidth(520);
 
     // Start-up arguments.

@@ -162,12 +162,8 @@ bool Notepad::_save_preferences()
         SettingsDict d = cache.is_object() ? cache : SettingsDict::object();
         Preferences p = _preference_values();
 
-        QSize size = this->size();
-        if (isMinimized() && normalGeometry().isValid())
-            size = normalGeometry().size();
-        const QSize built_in(1000, 650);
-        p.window_size = QSize(std::max(size.width() > 0 ? size.width() : built_in.width(), 300),
-                              std::max(size.height() > 0 ? size.height() : built_in.height(), 200));
+        // The write keeps the size within what reading accepts.
+        p.window_size = isMinimized() && normalGeometry().isValid() ? normalGeometry().size() : size();
         p.window_maximized = isMaximized();
         p.default_directory = default_directory;
 

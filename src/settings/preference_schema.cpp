@@ -149,7 +149,7 @@ int normalize_reading_speed(const SettingsDict& value, int default_wpm)
     const qint64 v = to_whole_number(value).value_or(default_wpm);
     if (one_of(READING_SPEEDS, v))
         return static_cast<int>(v);
-    return one_of(READING_SPEEDS, default_wpm) ? default_wpm : 150;
+    return one_of(READING_SPEEDS, default_wpm) ? default_wpm : DEFAULT_TAMIL_READING_WPM;
 }
 
 int normalize_opacity(const SettingsDict& value, int default_value)

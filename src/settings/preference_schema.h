@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/text_counts.h"
 #include "settings/settings_dict.h"
 
 #include <QSize>
@@ -16,8 +17,6 @@ inline constexpr char DEFAULT_SORKUVAI_SEARCH_URL_PREFIX[] = "https://sorkuvai.c
 
 inline constexpr std::array<int, 5> AUTOSAVE_INTERVALS{0, 2, 5, 15, 30};
 inline constexpr std::array<int, 8> READING_SPEEDS{50, 100, 150, 200, 250, 300, 350, 400};
-inline constexpr int DEFAULT_TAMIL_READING_WPM = 150;
-inline constexpr int DEFAULT_ENGLISH_READING_WPM = 250;
 
 // The window's built-in size, and the smallest size a settings file may give it.
 inline constexpr QSize DEFAULT_WINDOW_SIZE{1000, 650};

@@ -156,7 +156,13 @@ const std::array<PreferenceKey, 43>& table()
         search_prefix("google_search_url_prefix", &P::google_search_url_prefix),
         search_prefix("sorkuvai_search_url_prefix", &P::sorkuvai_search_url_prefix),
         field_key<QString>("font_family", R::Applied, &P::font_family, Absent::Default, family_or_empty),
-        whole("font_size", &P::font_size, Absent::Default, normalize_font_size),
+        // Written as the editor has it (a size from the Font dialog may lie outside what reading
+        // keeps); only a size the font lacks becomes the default.
+        {"font_size", R::Applied,
+         [](const SettingsDict* stored, Preferences& p) {
+             p.font_size = normalize_font_size(stored ? *stored : encode(defaults().font_size));
+         },
+         [](const Preferences& p) { return encode(p.font_size > 0 ? p.font_size : defaults().font_size); }},
         field_key<std::optional<int>>("font_weight", R::Applied, &P::font_weight, Absent::Default,
                                       normalize_font_weight),
         flag("reopen_last_file_on_launch", R::Applied, &P::reopen_last_file_on_launch, Absent::Default),

@@ -622,13 +622,15 @@ private Q_SLOTS:
             },
             {{"google_search_url_prefix", DEFAULT_GOOGLE_SEARCH_URL_PREFIX},
              {"sorkuvai_search_url_prefix", "http://local/?q="}});
-        row("interval, margin and font size",
+        row("interval and margin",
             [](Preferences& p) {
                 p.autosave_interval = 7;
                 p.text_margin_percent = 7;
-                p.font_size = 300;
             },
-            {{"autosave_interval", 5}, {"text_margin_percent", 0}, {"font_size", 12}});
+            {{"autosave_interval", 5}, {"text_margin_percent", 0}});
+        // The editor's size is written as it is; only reading keeps it within 4 to 256.
+        row("a font size the Font dialog allows", [](Preferences& p) { p.font_size = 300; }, {{"font_size", 300}});
+        row("a font without a point size", [](Preferences& p) { p.font_size = 0; }, {{"font_size", 12}});
         row("no window size", [](Preferences& p) { p.window_size.reset(); },
             {{"window_size", {{"width", 1000}, {"height", 650}}}});
         row("an empty window size", [](Preferences& p) { p.window_size = QSize(0, -1); },
