@@ -50,7 +50,7 @@ public:
     // --- Source format
     const SourceFormat& source_format() const { return _source_format; }
     void set_source_format(SourceFormat format) { _source_format = std::move(format); }
-    // The status-bar description of the format ("UTF-8 · LF" ...), or "" while untitled.
+    // The format in words, as Debug Info shows it; for an untitled document, what a save writes.
     QString _describe_source_format() const;
     // What a save will change about the file, in the words of the conversion notice.
     QStringList _pending_conversions() const;
