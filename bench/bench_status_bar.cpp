@@ -47,8 +47,9 @@ std::unique_ptr<Window> window_with_document(benchmark::State& state, bool readi
     env.program_dir = window->home.path();
     window->notepad = std::make_unique<Notepad>(std::nullopt, false, env);
     Notepad& w = *window->notepad;
-    NotepadProbe(w).change_preferences([reading_time](Preferences& p) { p.reading_time_enabled = reading_time; });
-    if (!NotepadProbe(w)._open_file_path(QString::fromUtf8(data_path), false, false)) {
+    const NotepadProbe probe(w);
+    probe.change_preferences([reading_time](Preferences& p) { p.reading_time_enabled = reading_time; });
+    if (!probe._open_file_path(QString::fromUtf8(data_path), false, false)) {
         state.SkipWithError("the document did not open");
         return nullptr;
     }
@@ -74,17 +75,18 @@ void BM_update_status_bar_after_edit(benchmark::State& state)
     if (!window)
         return;
     Notepad& w = *window->notepad;
+    const NotepadProbe probe(w);
     bool insert = true;
     for (auto _ : state) {
         edit_one_character(w, insert);
         insert = !insert;
         const auto start = std::chrono::steady_clock::now();
-        NotepadProbe(w).counters()._update_status_bar();
+        probe.counters()._update_status_bar();
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
     state.counters["document_chars"] = static_cast<double>(w.editor->document()->characterCount());
-    state.SetLabel(NotepadProbe(w).counters().words_label->text().toStdString());
+    state.SetLabel(probe.counters().words_label->text().toStdString());
 }
 BENCHMARK(BM_update_status_bar_after_edit)
     ->ArgName("reading_time")

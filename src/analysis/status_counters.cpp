@@ -19,7 +19,8 @@
 namespace kavrel {
 
 StatusCounters::StatusCounters(CodeEditor* editor, QWidget* status_bar, QWidget* window)
-    : _editor(editor), _window(window)
+    : _editor(editor)
+    , _window(window)
 {
     const QFontMetrics metrics = _window->fontMetrics();
     const auto make = [&](QLabel* label, const QString& name, const char* width_sample) {
@@ -110,8 +111,9 @@ void StatusCounters::store_preferences(Preferences& p) const
 void StatusCounters::_show_counter_labels()
 {
     const std::pair<QLabel*, bool> labels[] = {
-        {words_label, _status_show_words}, {sentences_label, _status_show_sentences}, {chars_label, _status_show_chars},
-        {line_label, _status_show_line},   {col_label, _status_show_col},
+        {words_label, _status_show_words}, {sentences_label, _status_show_sentences},
+        {chars_label, _status_show_chars}, {line_label, _status_show_line},
+        {col_label, _status_show_col},
     };
     for (const auto& [label, shown] : labels)
         label->setVisible(shown);
@@ -125,8 +127,7 @@ ReadingSpeeds StatusCounters::_reading_speeds() const
 
 CounterFlags StatusCounters::_status_counter_flags() const
 {
-    return status_counter_flags(_status_show_words, _status_show_sentences, _status_show_chars,
-                                _reading_time_enabled);
+    return status_counter_flags(_status_show_words, _status_show_sentences, _status_show_chars, _reading_time_enabled);
 }
 
 // --- Keeping the counters current ----------------------------------------------------------
@@ -141,7 +142,7 @@ void StatusCounters::_refresh_document_counts(CounterFlags flags)
     const int revision = _editor->document()->revision();
     const ReadingSpeeds speeds = _reading_speeds();
     const bool same_speeds = _doc_counts_speeds && _doc_counts_speeds->tamil_wpm == speeds.tamil_wpm
-                             && _doc_counts_speeds->english_wpm == speeds.english_wpm;
+        && _doc_counts_speeds->english_wpm == speeds.english_wpm;
     if (_doc_counts && _doc_revision == revision && _doc_counts_flags == flags && same_speeds)
         return;
     _doc_counts = std::make_shared<const CountsRecord>(count_text(_editor->documentText(), flags, speeds));
@@ -211,7 +212,7 @@ bool StatusCounters::_selection_is_whole_document() const
 {
     const QTextCursor cursor = _editor->textCursor();
     return cursor.hasSelection() && cursor.selectionStart() == 0
-           && cursor.selectionEnd() >= _editor->document()->characterCount() - 1;
+        && cursor.selectionEnd() >= _editor->document()->characterCount() - 1;
 }
 
 // --- Labels --------------------------------------------------------------------------------

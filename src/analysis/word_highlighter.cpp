@@ -18,11 +18,13 @@
 
 namespace kavrel {
 
-WordHighlighter::WordHighlighter(CodeEditor* editor, QWidget* status_bar) : _editor(editor)
+WordHighlighter::WordHighlighter(CodeEditor* editor, QWidget* status_bar)
+    : _editor(editor)
 {
     word_match_label = new QLabel(status_bar);
     word_match_label->setObjectName(QStringLiteral("word_match_label"));
-    word_match_label->setMinimumWidth(status_bar->window()->fontMetrics().horizontalAdvance(QStringLiteral("Matches: 0000")));
+    word_match_label->setMinimumWidth(
+        status_bar->window()->fontMetrics().horizontalAdvance(QStringLiteral("Matches: 0000")));
 
     _word_highlight_timer = new QTimer(this);
     _word_highlight_timer->setSingleShot(true);

@@ -76,8 +76,8 @@ void Notepad::_create_actions()
             &QAction::triggered, this, [this] { save_file_as(); });
     connect(_new_action(&Notepad::exit_act, "exit_act", QStringLiteral("E&xit"), platform.quit_shortcut()),
             &QAction::triggered, this, &Notepad::close);
-    QAction* view_recovery =
-        _new_action(&Notepad::view_recovery_folder_act, "view_recovery_folder_act", QStringLiteral("View Recovery Folder"));
+    QAction* view_recovery = _new_action(&Notepad::view_recovery_folder_act, "view_recovery_folder_act",
+                                         QStringLiteral("View Recovery Folder"));
     view_recovery->setToolTip(
         QStringLiteral("Open the Kavrel recovery folder in Finder (macOS) or Explorer (Windows)."));
     connect(view_recovery, &QAction::triggered, _autosaver.get(), &Autosaver::_view_recovery_folder);
@@ -110,7 +110,8 @@ void Notepad::_create_actions()
     view.line_spacing = _new_group({
         {&Notepad::line_spacing_condensed_act, "line_spacing_condensed_act", "Condensed", QStringLiteral("condensed")},
         {&Notepad::line_spacing_single_act, "line_spacing_single_act", "Single Line", QStringLiteral("single_line")},
-        {&Notepad::line_spacing_one_half_act, "line_spacing_one_half_act", "1.5 Lines", QStringLiteral("one_half_lines")},
+        {&Notepad::line_spacing_one_half_act, "line_spacing_one_half_act", "1.5 Lines",
+         QStringLiteral("one_half_lines")},
         {&Notepad::line_spacing_double_act, "line_spacing_double_act", "Double", QStringLiteral("double")},
         {&Notepad::line_spacing_triple_act, "line_spacing_triple_act", "Triple", QStringLiteral("triple")},
     });
@@ -122,14 +123,16 @@ void Notepad::_create_actions()
         {&Notepad::margin_25_act, "margin_25_act", "25%", 25},
     });
     view.margin_reset = _new_action(&Notepad::margin_reset_act, "margin_reset_act", QStringLiteral("Reset Margin"));
-    view.line_numbers = _new_toggle(&Notepad::line_numbers_act, "line_numbers_act", QStringLiteral("Gutter Line Numbers"),
-                                    true, QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    view.line_numbers =
+        _new_toggle(&Notepad::line_numbers_act, "line_numbers_act", QStringLiteral("Gutter Line Numbers"), true,
+                    QKeySequence(QStringLiteral("Ctrl+Shift+L")));
     view.auto_hide_scrollbar = _new_toggle(&Notepad::auto_hide_scrollbar_act, "auto_hide_scrollbar_act",
                                            QStringLiteral("Auto-Hide Scrollbar"), false);
     _view->set_commands(view);
 
-    _word_index->set_command(_new_toggle(&Notepad::word_index_act, "word_index_act", QStringLiteral("Word Index Overlay"),
-                                         false, QKeySequence(QStringLiteral("Ctrl+Shift+W"))));
+    _word_index->set_command(_new_toggle(&Notepad::word_index_act, "word_index_act",
+                                         QStringLiteral("Word Index Overlay"), false,
+                                         QKeySequence(QStringLiteral("Ctrl+Shift+W"))));
     _highlighter->set_command(_new_toggle(&Notepad::unicode_substring_highlight_act, "unicode_substring_highlight_act",
                                           QStringLiteral("Partial Word Highlighting"), false));
 
@@ -138,7 +141,8 @@ void Notepad::_create_actions()
     counters.words = _new_toggle(&Notepad::status_words_act, "status_words_act", QStringLiteral("Word Count"), true);
     counters.sentences =
         _new_toggle(&Notepad::status_sentences_act, "status_sentences_act", QStringLiteral("Sentence Count"), true);
-    counters.chars = _new_toggle(&Notepad::status_chars_act, "status_chars_act", QStringLiteral("Character Count"), true);
+    counters.chars =
+        _new_toggle(&Notepad::status_chars_act, "status_chars_act", QStringLiteral("Character Count"), true);
     counters.line = _new_toggle(&Notepad::status_line_act, "status_line_act", QStringLiteral("Cursor Line"), true);
     counters.col = _new_toggle(&Notepad::status_col_act, "status_col_act", QStringLiteral("Cursor Column"), true);
     _counters->set_commands(counters);
@@ -146,8 +150,8 @@ void Notepad::_create_actions()
             &QAction::triggered, _counters.get(), &StatusCounters::_show_reading_time_dialog);
 
     // Settings.
-    QAction* reopen = _new_toggle(&Notepad::reopen_last_act, "reopen_last_act",
-                                  QStringLiteral("Continue where you left off"), true);
+    QAction* reopen =
+        _new_toggle(&Notepad::reopen_last_act, "reopen_last_act", QStringLiteral("Continue where you left off"), true);
     reopen->setToolTip(QStringLiteral("Reopens the last file you had open when Kavrel starts.\n"
                                       "Uncheck to always start with a new empty file."));
     connect(reopen, &QAction::toggled, this, &Notepad::_on_reopen_last_toggled);
@@ -240,7 +244,6 @@ void Notepad::_connect_signals()
 
     // The editor's gestures that belong to other areas.
     connect(editor, &CodeEditor::font_size_step_requested, _view.get(), &EditorView::_change_font_size);
-    
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);
@@ -256,10 +259,12 @@ void Notepad::_install_shortcuts()
         QList<QShortcut*>* kept;
     };
     const Binding table[] = {
-        {{QKeySequence(QKeySequence::ZoomIn), QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))},
+        {{QKeySequence(QKeySequence::ZoomIn), QKeySequence(QStringLiteral("Ctrl++")),
+          QKeySequence(QStringLiteral("Ctrl+="))},
          [this] { _view->_change_font_size(1); },
          &_font_shortcuts},
-        {{QKeySequence(QKeySequence::ZoomOut), QKeySequence(QStringLiteral("Ctrl+-")), QKeySequence(QStringLiteral("Ctrl+_"))},
+        {{QKeySequence(QKeySequence::ZoomOut), QKeySequence(QStringLiteral("Ctrl+-")),
+          QKeySequence(QStringLiteral("Ctrl+_"))},
          [this] { _view->_change_font_size(-1); },
          &_font_shortcuts},
         {{QKeySequence(QStringLiteral("Shift+Ctrl+V")), QKeySequence(QStringLiteral("Shift+Insert"))},

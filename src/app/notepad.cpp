@@ -67,8 +67,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
 
     // The areas with their state and timers, the status bar's labels in their order, then the
     // commands, menus, wiring and extra shortcuts.
-    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                    : environment.program_dir);
+    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir);
     _build_status_bar();
     _create_actions();
     _create_menus();
@@ -103,8 +102,8 @@ void Notepad::_create_areas(const QString& program_dir)
     _document = std::make_unique<DocumentState>(_home_dir);
     _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir});
     default_directory = _default_start_directory();
-    _autosaver = std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop,
-                                             _home_dir, this);
+    _autosaver =
+        std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop, _home_dir, this);
     _view = std::make_unique<EditorView>(editor, *_prompts, this);
     _counters = std::make_unique<StatusCounters>(editor, status, this);
     _highlighter = std::make_unique<WordHighlighter>(editor, status);
@@ -139,10 +138,10 @@ void Notepad::_build_status_bar()
     }
     layout_label = new QLabel(status);
     layout_label->setObjectName(QStringLiteral("layout_label"));
-    for (QWidget* label : std::initializer_list<QWidget*>{
-             _counters->reading_time_label, _highlighter->word_match_label, _counters->words_label,
-             _counters->sentences_label, _counters->chars_label, _counters->line_label, _counters->col_label,
-             layout_label})
+    for (QWidget* label :
+         std::initializer_list<QWidget*>{_counters->reading_time_label, _highlighter->word_match_label,
+                                         _counters->words_label, _counters->sentences_label, _counters->chars_label,
+                                         _counters->line_label, _counters->col_label, layout_label})
         status->addPermanentWidget(label);
 }
 

@@ -86,8 +86,9 @@ void Notepad::open_file()
 {
     if (!_maybe_save_changes())
         return;
-    const QString path = _prompts->open_file_name(this, QStringLiteral("Open Text File"), default_directory,
-                                                  QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)"));
+    const QString path =
+        _prompts->open_file_name(this, QStringLiteral("Open Text File"), default_directory,
+                                 QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)"));
     if (!path.isEmpty())
         _open_file_path(path, true, true);
 }

@@ -98,7 +98,8 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
     editor->document()->setModified(false);
     _autosaver->manual_save_succeeded();
     if (!_document->_holds_document_lock())
-        _autosaver->_write_autosave_log(manual_save_without_ownership_log_message(_document->current_path.value_or(path)));
+        _autosaver->_write_autosave_log(
+            manual_save_without_ownership_log_message(_document->current_path.value_or(path)));
     _autosaver->_clear_recovery_file();
     _update_default_directory(path);
     _update_title();

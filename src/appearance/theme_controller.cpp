@@ -30,7 +30,9 @@ QString stored_mode(const QString& mode)
 
 ThemeController::ThemeController(CodeEditor* editor, std::function<std::optional<QPalette>()> startup_palette,
                                  QObject* parent)
-    : QObject(parent), _editor(editor), _startup_palette(std::move(startup_palette))
+    : QObject(parent)
+    , _editor(editor)
+    , _startup_palette(std::move(startup_palette))
 {
     const Preferences defaults;
     _appearance_theme_mode = defaults.appearance_theme_mode;

@@ -62,8 +62,13 @@ bool run_detached(std::function<void()> work)
 
 Autosaver::Autosaver(CodeEditor* editor, DocumentState& document, const SettingsManager& settings, Prompts& prompts,
                      Desktop& desktop, QString home_dir, QWidget* dialog_parent)
-    : _editor(editor), _document(document), _settings(settings), _prompts(prompts), _desktop(desktop),
-      _home_dir(std::move(home_dir)), _dialog_parent(dialog_parent)
+    : _editor(editor)
+    , _document(document)
+    , _settings(settings)
+    , _prompts(prompts)
+    , _desktop(desktop)
+    , _home_dir(std::move(home_dir))
+    , _dialog_parent(dialog_parent)
 {
     // Workers emit from their own threads; every report is handled here, on this object's.
     connect(this, &Autosaver::_autosave_succeeded, this, &Autosaver::_on_autosave_success, Qt::QueuedConnection);
@@ -192,7 +197,8 @@ void Autosaver::_autosave()
                 .value_or(false);
         };
         try {
-            const bool committed = writer ? writer(path, text, still_current) : atomic_write_text(path, text, still_current);
+            const bool committed =
+                writer ? writer(path, text, still_current) : atomic_write_text(path, text, still_current);
             link.with([committed](Autosaver& a) {
                 if (committed)
                     Q_EMIT a._autosave_succeeded();
@@ -205,7 +211,8 @@ void Autosaver::_autosave()
         }
     });
     if (!started)
-        Q_EMIT _autosave_failed(FileError(FileError::Kind::Other, QStringLiteral("Could not start the autosave thread"), path));
+        Q_EMIT _autosave_failed(
+            FileError(FileError::Kind::Other, QStringLiteral("Could not start the autosave thread"), path));
 }
 
 void Autosaver::_on_autosave_success()
@@ -238,8 +245,9 @@ void Autosaver::_on_autosave_failure(const FileError& exc)
         return;
     _autosave_failure_reported = true;
 
-    const AutosaveFailureMessage message = autosave_failure_message(
-        _document.current_path.value_or(QString()), exc.is_permission_denied(), _macos_is_sandboxed(), exc.message(), copy);
+    const AutosaveFailureMessage message =
+        autosave_failure_message(_document.current_path.value_or(QString()), exc.is_permission_denied(),
+                                 _macos_is_sandboxed(), exc.message(), copy);
     const QString title = QStringLiteral("Auto-save Failed");
     if (message.offer_save_as) {
         const int choice = _prompts.choose(_dialog_parent, PromptIcon::Warning, title, message.text,
@@ -290,8 +298,8 @@ void Autosaver::_recovery_write()
         const std::optional<QString> folder = _existing_app_data_dir();
         if (!folder)
             return;
-        _recovery_path = QDir::toNativeSeparators(QDir(*folder).filePath(
-            recovery_file_name(QCoreApplication::applicationPid(), random_recovery_number())));
+        _recovery_path = QDir::toNativeSeparators(
+            QDir(*folder).filePath(recovery_file_name(QCoreApplication::applicationPid(), random_recovery_number())));
     }
     const QString path = *_recovery_path;
     const QString text = _editor->documentText();
@@ -354,7 +362,8 @@ void Autosaver::_view_recovery_folder()
         if (!_desktop.open_folder(shown))
             _prompts.information(_dialog_parent, title, QStringLiteral("Recovery folder location:\n%1").arg(shown));
     } catch (const FileError& e) {
-        _prompts.warning(_dialog_parent, title, QStringLiteral("Could not open the recovery folder:\n%1").arg(e.message()));
+        _prompts.warning(_dialog_parent, title,
+                         QStringLiteral("Could not open the recovery folder:\n%1").arg(e.message()));
     }
 }
 
@@ -389,8 +398,9 @@ void Autosaver::_autosave_watchdog_check()
     _document.next_save_generation();
     _write_autosave_log(watchdog_log_message(elapsed, autosave_watchdog_threshold_seconds(_autosave_interval_minutes),
                                              _document.current_path));
-    Q_EMIT status_message(
-        QStringLiteral("Auto-save watchdog triggered — check today's autosave log in Help › Debug Info"), 5000);
+    Q_EMIT status_message(QStringLiteral(
+                              "Auto-save watchdog triggered — check today's autosave log in Help › Debug Info"),
+                          5000);
 }
 
 void Autosaver::_write_autosave_log(const QString& message) const

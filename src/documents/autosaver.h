@@ -56,7 +56,8 @@ public:
     // Writes a snapshot (path, text, veto) on the background thread and returns whether it
     // committed, throwing FileError on failure. Empty: the atomic writer. Tests put a slow or
     // failing writer here.
-    using Writer = std::function<bool(const QString& path, const QString& text, const std::function<bool()>& should_commit)>;
+    using Writer =
+        std::function<bool(const QString& path, const QString& text, const std::function<bool()>& should_commit)>;
     void set_writer(Writer writer) { _autosave_writer = std::move(writer); }
 
     // The one-of-five Auto-Save Interval commands; each action's data is its minutes.

@@ -17,7 +17,10 @@ SourceFormat SourceFormat::as_saved()
     return {QStringLiteral("utf-8"), false, native_newline()};
 }
 
-DocumentState::DocumentState(QString home_dir) : _home_dir(std::move(home_dir)) {}
+DocumentState::DocumentState(QString home_dir)
+    : _home_dir(std::move(home_dir))
+{
+}
 
 DocumentState::~DocumentState() = default;
 

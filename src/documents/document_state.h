@@ -17,7 +17,7 @@ namespace kavrel {
 struct SourceFormat {
     QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
     bool had_bom = false;
-    QString newline;  // "", "CRLF", "LF" or "CR"
+    QString newline; // "", "CRLF", "LF" or "CR"
 
     // What every save writes: UTF-8 without byte-order mark, native line endings.
     static SourceFormat as_saved();

@@ -27,8 +27,7 @@ void set_checked_quietly(QAction* action, bool checked)
 
 // Checks the entries of `group` whose data `matches` and unchecks the others; no entry may
 // match (a margin of 0 has none), which an exclusive group alone would not allow.
-template <typename Matches>
-void check_group_entry(QActionGroup* group, Matches matches)
+template <typename Matches> void check_group_entry(QActionGroup* group, Matches matches)
 {
     if (!group)
         return;
@@ -42,8 +41,11 @@ void check_group_entry(QActionGroup* group, Matches matches)
 } // namespace
 
 EditorView::EditorView(CodeEditor* editor, Prompts& prompts, QWidget* dialog_parent)
-    : _editor(editor), _prompts(prompts), _dialog_parent(dialog_parent),
-      _line_spacing_preset(Preferences{}.line_spacing_preset), _auto_hide_scrollbar(Preferences{}.auto_hide_scrollbar)
+    : _editor(editor)
+    , _prompts(prompts)
+    , _dialog_parent(dialog_parent)
+    , _line_spacing_preset(Preferences{}.line_spacing_preset)
+    , _auto_hide_scrollbar(Preferences{}.auto_hide_scrollbar)
 {
 }
 
@@ -135,8 +137,9 @@ void EditorView::_set_text_margin_percent(double percent, bool save, bool show_s
     _editor->setTextMarginPercent(value);
     check_group_entry(_commands.margins, [value](const QVariant& data) { return data.toInt() == value; });
     if (show_status) {
-        Q_EMIT status_message(
-            value == 0 ? QStringLiteral("Margins reset") : QStringLiteral("Margins set to %1%").arg(value), 2000);
+        Q_EMIT status_message(value == 0 ? QStringLiteral("Margins reset")
+                                         : QStringLiteral("Margins set to %1%").arg(value),
+                              2000);
     }
     if (save)
         Q_EMIT preferences_changed();

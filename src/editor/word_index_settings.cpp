@@ -9,7 +9,9 @@
 
 namespace kavrel {
 
-WordIndexSettings::WordIndexSettings(CodeEditor* editor, QObject* parent) : QObject(parent), _editor(editor)
+WordIndexSettings::WordIndexSettings(CodeEditor* editor, QObject* parent)
+    : QObject(parent)
+    , _editor(editor)
 {
     const Preferences defaults;
     _word_index_enabled = defaults.word_index_enabled;

@@ -273,8 +273,8 @@ std::optional<QSize> normalize_window_size(const SettingsDict& value)
         return std::nullopt;
     const std::optional<qint64> w = to_whole_number(value[kWidth]);
     const std::optional<qint64> h = to_whole_number(value[kHeight]);
-    if (!w || !h || *w < MINIMUM_STORED_WINDOW_SIZE.width() || *h < MINIMUM_STORED_WINDOW_SIZE.height() ||
-        *w > 100000 || *h > 100000)
+    if (!w || !h || *w < MINIMUM_STORED_WINDOW_SIZE.width() || *h < MINIMUM_STORED_WINDOW_SIZE.height() || *w > 100000
+        || *h > 100000)
         return std::nullopt;
     return QSize(static_cast<int>(*w), static_cast<int>(*h));
 }

@@ -61,7 +61,7 @@ struct Preferences {
     bool markdown_preview_visible = false;
 
     // Machine-local: the window uses these at start-up only.
-    QString default_directory; // as stored: "~" not expanded; empty means the default start folder
+    QString default_directory;        // as stored: "~" not expanded; empty means the default start folder
     std::optional<QSize> window_size; // none keeps the built-in size
     bool window_maximized = false;
     QString last_opened_file;

@@ -11,7 +11,9 @@
 namespace kavrel {
 
 PreferencesStore::PreferencesStore(const SettingsPlaces& places, QObject* parent)
-    : QObject(parent), _settings(std::make_unique<SettingsManager>(places)), _settings_cache(SettingsDict::object())
+    : QObject(parent)
+    , _settings(std::make_unique<SettingsManager>(places))
+    , _settings_cache(SettingsDict::object())
 {
     _font_size_save_timer = new QTimer(this);
     _font_size_save_timer->setSingleShot(true);

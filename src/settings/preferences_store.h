@@ -47,7 +47,11 @@ public:
     // Nothing is saved while the returned guard lives.
     class ApplyGuard {
     public:
-        explicit ApplyGuard(PreferencesStore& store) : _store(store) { _store._applying_preferences = true; }
+        explicit ApplyGuard(PreferencesStore& store)
+            : _store(store)
+        {
+            _store._applying_preferences = true;
+        }
         ~ApplyGuard() { _store._applying_preferences = false; }
         ApplyGuard(const ApplyGuard&) = delete;
         ApplyGuard& operator=(const ApplyGuard&) = delete;

@@ -148,10 +148,13 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        StatusCounters& counters = probe.counters();
+        PreferencesStore& store = probe.preferences();
         w.editor->insertPlainText(QStringLiteral("நான் ஒரு மாணவன் and a student."));
-        NotepadProbe(w).counters().status_update_timer()->stop();
-        NotepadProbe(w).counters()._update_status_bar();
-        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
+        counters.status_update_timer()->stop();
+        counters._update_status_bar();
+        QVERIFY(counters.reading_time_label->isHidden());
 
         const QString style_sheet = run_dialog(w, [](ReadingTimeDialog& d) {
             QVERIFY(!d.estimate_enabled());
@@ -160,11 +163,11 @@ private Q_SLOTS:
             child<QCheckBox>(d, "reading_time_check")->click();
             press(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(style_sheet, NotepadProbe(w).theme()._make_dialog_stylesheet());
-        QVERIFY(NotepadProbe(w).counters().reading_time_enabled());
-        QVERIFY(!NotepadProbe(w).counters().reading_time_label->isHidden());
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 50% En 50%"));
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("reading_time_enabled").get<bool>(), true);
+        QCOMPARE(style_sheet, probe.theme()._make_dialog_stylesheet());
+        QVERIFY(counters.reading_time_enabled());
+        QVERIFY(!counters.reading_time_label->isHidden());
+        QCOMPARE(counters.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 50% En 50%"));
+        QCOMPARE(store.manager().read_current().at("reading_time_enabled").get<bool>(), true);
 
         // Changing only a speed changes the estimate at once.
         QTextCursor end(w.editor->document());
@@ -173,16 +176,16 @@ private Q_SLOTS:
         for (int i = 0; i < 97; ++i)
             tamil << QStringLiteral("தமிழ்");
         end.insertText(QLatin1Char(' ') + tamil.join(QLatin1Char(' ')));
-        NotepadProbe(w).counters().status_update_timer()->stop();
-        NotepadProbe(w).counters()._update_status_bar();
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 97% En 3%"));
+        counters.status_update_timer()->stop();
+        counters._update_status_bar();
+        QCOMPARE(counters.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 97% En 3%"));
         run_dialog(w, [](ReadingTimeDialog& d) {
             choose_speed(child<QComboBox>(d, "tamil_speed_combo"), 50);
             press(d, QDialogButtonBox::Ok);
         });
-        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 50);
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: 3 min | Ta 97% En 3%"));
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("tamil_reading_wpm").get<int>(), 50);
+        QCOMPARE(probe._preference_values().tamil_reading_wpm, 50);
+        QCOMPARE(counters.reading_time_label->text(), QStringLiteral("Read: 3 min | Ta 97% En 3%"));
+        QCOMPARE(store.manager().read_current().at("tamil_reading_wpm").get<int>(), 50);
 
         run_dialog(w, [](ReadingTimeDialog& d) {
             QVERIFY(d.estimate_enabled());
@@ -190,10 +193,10 @@ private Q_SLOTS:
             child<QCheckBox>(d, "reading_time_check")->click();
             press(d, QDialogButtonBox::Ok);
         });
-        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
-        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QString());
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("reading_time_enabled").get<bool>(), false);
+        QVERIFY(!counters.reading_time_enabled());
+        QVERIFY(counters.reading_time_label->isHidden());
+        QCOMPARE(counters.reading_time_label->text(), QString());
+        QCOMPARE(store.manager().read_current().at("reading_time_enabled").get<bool>(), false);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -201,11 +204,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        StatusCounters& counters = probe.counters();
+        PreferencesStore& store = probe.preferences();
         w.editor->insertPlainText(QStringLiteral("one two three"));
-        NotepadProbe(w).counters().status_update_timer()->stop();
-        NotepadProbe(w).counters()._update_status_bar();
-        const auto record = NotepadProbe(w).counters().document_counts();
-        const std::string settings_before = NotepadProbe(w).preferences().manager().read_current().dump();
+        counters.status_update_timer()->stop();
+        counters._update_status_bar();
+        const auto record = counters.document_counts();
+        const std::string settings_before = store.manager().read_current().dump();
 
         run_dialog(w, [](ReadingTimeDialog& d) {
             child<QCheckBox>(d, "reading_time_check")->click();
@@ -213,12 +219,12 @@ private Q_SLOTS:
             choose_speed(child<QComboBox>(d, "english_speed_combo"), 50);
             press(d, QDialogButtonBox::Cancel);
         });
-        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
-        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 150);
-        QCOMPARE(NotepadProbe(w)._preference_values().english_reading_wpm, 250);
-        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden());
-        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().dump(), settings_before);
+        QVERIFY(!counters.reading_time_enabled());
+        QCOMPARE(probe._preference_values().tamil_reading_wpm, 150);
+        QCOMPARE(probe._preference_values().english_reading_wpm, 250);
+        QVERIFY(counters.reading_time_label->isHidden());
+        QCOMPARE(counters.document_counts(), record);
+        QCOMPARE(store.manager().read_current().dump(), settings_before);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 };

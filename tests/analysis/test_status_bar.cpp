@@ -28,16 +28,19 @@ struct LabelTexts {
 
 LabelTexts texts(const Notepad& w)
 {
-    return {NotepadProbe(w).counters().words_label->text(), NotepadProbe(w).counters().sentences_label->text(), NotepadProbe(w).counters().chars_label->text(), NotepadProbe(w).counters().reading_time_label->text()};
+    StatusCounters& counters = NotepadProbe(w).counters();
+    return {counters.words_label->text(), counters.sentences_label->text(), counters.chars_label->text(),
+            counters.reading_time_label->text()};
 }
 
 // Puts `text` into the editor as typing would and lets the pause run out.
 void type_and_settle(Notepad& w, const QString& text)
 {
+    StatusCounters& counters = NotepadProbe(w).counters();
     w.editor->insertPlainText(text);
-    QVERIFY(NotepadProbe(w).counters().status_update_timer()->isActive());
-    NotepadProbe(w).counters().status_update_timer()->stop();
-    NotepadProbe(w).counters()._update_status_bar();
+    QVERIFY(counters.status_update_timer()->isActive());
+    counters.status_update_timer()->stop();
+    counters._update_status_bar();
 }
 
 void select(Notepad& w, int from, int to)
@@ -51,8 +54,9 @@ void select(Notepad& w, int from, int to)
 // The minimum widths of the words, sentences, characters and reading-time labels.
 QList<int> counter_widths(const Notepad& w)
 {
-    return {NotepadProbe(w).counters().words_label->minimumWidth(), NotepadProbe(w).counters().sentences_label->minimumWidth(), NotepadProbe(w).counters().chars_label->minimumWidth(),
-            NotepadProbe(w).counters().reading_time_label->minimumWidth()};
+    StatusCounters& counters = NotepadProbe(w).counters();
+    return {counters.words_label->minimumWidth(), counters.sentences_label->minimumWidth(),
+            counters.chars_label->minimumWidth(), counters.reading_time_label->minimumWidth()};
 }
 
 QList<int> sample_widths(const Notepad& w, bool wide)
@@ -82,26 +86,33 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(NotepadProbe(w).counters().count_label, NotepadProbe(w).counters().words_label);
-        QCOMPARE(NotepadProbe(w).counters().words_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
-        QVERIFY(NotepadProbe(w).counters().reading_time_label->isHidden()); // reading time is off by default
+        StatusCounters& counters = NotepadProbe(w).counters();
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
+        QCOMPARE(counters.count_label, counters.words_label);
+        QCOMPARE(counters.words_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
+        QVERIFY(counters.reading_time_label->isHidden()); // reading time is off by default
 
         const QFontMetrics metrics = w.fontMetrics();
         const std::pair<QLabel*, const char*> minimums[] = {
-            {NotepadProbe(w).highlighter().word_match_label, "Matches: 0000"}, {NotepadProbe(w).counters().words_label, "Words: 000000"},
-            {NotepadProbe(w).counters().sentences_label, "Sentences: 00000"}, {NotepadProbe(w).counters().chars_label, "Chars: 0000000"},
-            {NotepadProbe(w).counters().line_label, "Ln 000000"}, {NotepadProbe(w).counters().col_label, "Col 0000"},
-            {NotepadProbe(w).counters().reading_time_label, "Read: 000 min | Ta 100% En 100%"},
+            {highlighter.word_match_label, "Matches: 0000"},
+            {counters.words_label, "Words: 000000"},
+            {counters.sentences_label, "Sentences: 00000"},
+            {counters.chars_label, "Chars: 0000000"},
+            {counters.line_label, "Ln 000000"},
+            {counters.col_label, "Col 0000"},
+            {counters.reading_time_label, "Read: 000 min | Ta 100% En 100%"},
         };
         for (const auto& [label, sample] : minimums)
             QCOMPARE(label->minimumWidth(), metrics.horizontalAdvance(QLatin1String(sample)));
 
         // Left to right as permanent widgets.
-        NotepadProbe(w).counters().reading_time_label->show();
+        counters.reading_time_label->show();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QLabel* order[] = {NotepadProbe(w).counters().reading_time_label, NotepadProbe(w).highlighter().word_match_label, NotepadProbe(w).counters().words_label, NotepadProbe(w).counters().sentences_label,
-                                 NotepadProbe(w).counters().chars_label,        NotepadProbe(w).counters().line_label,       NotepadProbe(w).counters().col_label,   w.layout_label};
+        const QLabel* order[] = {counters.reading_time_label, highlighter.word_match_label,
+                                 counters.words_label,        counters.sentences_label,
+                                 counters.chars_label,        counters.line_label,
+                                 counters.col_label,          w.layout_label};
         for (int i = 1; i < 8; ++i) {
             QVERIFY2(order[i - 1]->geometry().right() < order[i]->geometry().left(),
                      qPrintable(order[i - 1]->objectName() + QStringLiteral(" before ") + order[i]->objectName()));
@@ -113,80 +124,84 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         const LabelTexts shown = texts(w);
         QCOMPARE(shown.words, QStringLiteral("Words: 0"));
         QCOMPARE(shown.sentences, QStringLiteral("Sentences: 0"));
         QCOMPARE(shown.chars, QStringLiteral("Chars: 0"));
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
-        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 1"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(counters.col_label->text(), QStringLiteral("Col 1"));
 
         NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
-        NotepadProbe(w).counters()._update_status_bar();
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min"));
+        counters._update_status_bar();
+        QCOMPARE(counters.reading_time_label->text(), QStringLiteral("Read: <1 min"));
     }
 
     void document_is_counted_after_a_pause_and_only_when_changed()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
-        NotepadProbe(w).counters()._update_status_bar();
-        const auto empty_record = NotepadProbe(w).counters().document_counts();
+        const NotepadProbe probe(w);
+        StatusCounters& counters = probe.counters();
+        probe.change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
+        counters._update_status_bar();
+        const auto empty_record = counters.document_counts();
 
         // Every keystroke restarts the wait; nothing is counted before it runs out.
         for (const QString& key : {QStringLiteral("Hello"), QStringLiteral(" there."), QStringLiteral(" வணக்கம்")}) {
             w.editor->insertPlainText(key);
-            QVERIFY(NotepadProbe(w).counters().status_update_timer()->isActive());
-            QCOMPARE(NotepadProbe(w).counters().status_update_timer()->interval(), 250);
-            QVERIFY(NotepadProbe(w).counters().status_update_timer()->remainingTime() > 200);
-            QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 0"));
-            QCOMPARE(NotepadProbe(w).counters().document_counts(), empty_record);
+            QVERIFY(counters.status_update_timer()->isActive());
+            QCOMPARE(counters.status_update_timer()->interval(), 250);
+            QVERIFY(counters.status_update_timer()->remainingTime() > 200);
+            QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 0"));
+            QCOMPARE(counters.document_counts(), empty_record);
         }
-        NotepadProbe(w).counters().status_update_timer()->stop();
-        NotepadProbe(w).counters()._update_status_bar();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 20"));
-        QCOMPARE(NotepadProbe(w).counters().reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 33% En 67%"));
+        counters.status_update_timer()->stop();
+        counters._update_status_bar();
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(counters.sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 20"));
+        QCOMPARE(counters.reading_time_label->text(), QStringLiteral("Read: <1 min | Ta 33% En 67%"));
 
         // Caret moves, selections and another refresh leave the record alone.
-        const auto record = NotepadProbe(w).counters().document_counts();
+        const auto record = counters.document_counts();
         w.editor->moveCursor(QTextCursor::Start);
         select(w, 0, 5);
-        NotepadProbe(w).counters()._update_selection_counts();
+        counters._update_selection_counts();
         w.editor->moveCursor(QTextCursor::End);
-        NotepadProbe(w).counters()._update_status_bar();
-        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
+        counters._update_status_bar();
+        QCOMPARE(counters.document_counts(), record);
 
         // A new reading speed or a new edit does count again.
-        NotepadProbe(w).change_preferences([](Preferences& p) { p.tamil_reading_wpm = 50; });
-        NotepadProbe(w).counters()._update_status_bar();
-        QVERIFY(NotepadProbe(w).counters().document_counts() != record);
-        const auto after_speed = NotepadProbe(w).counters().document_counts();
+        probe.change_preferences([](Preferences& p) { p.tamil_reading_wpm = 50; });
+        counters._update_status_bar();
+        QVERIFY(counters.document_counts() != record);
+        const auto after_speed = counters.document_counts();
         type_and_settle(w, QStringLiteral(" more"));
-        QVERIFY(NotepadProbe(w).counters().document_counts() != after_speed);
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 4"));
+        QVERIFY(counters.document_counts() != after_speed);
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 4"));
     }
 
     void select_all_shares_the_document_record()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         NotepadProbe(w).change_preferences([](Preferences& p) { p.reading_time_enabled = true; });
         type_and_settle(w, QStringLiteral("One two three. Four five!\nநான் six"));
-        const QString reading = *NotepadProbe(w).counters().document_counts()->reading;
+        const QString reading = *counters.document_counts()->reading;
 
         w.editor->selectAll();
-        QVERIFY(NotepadProbe(w).counters().selection_count_timer()->isActive());
-        QCOMPARE(NotepadProbe(w).counters().selection_count_timer()->interval(), 250);
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 7")); // not until the selection settles
-        QVERIFY(NotepadProbe(w).counters()._selection_is_whole_document());
+        QVERIFY(counters.selection_count_timer()->isActive());
+        QCOMPARE(counters.selection_count_timer()->interval(), 250);
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 7")); // not until the selection settles
+        QVERIFY(counters._selection_is_whole_document());
 
-        const auto record = NotepadProbe(w).counters().document_counts();
-        NotepadProbe(w).counters().selection_count_timer()->stop();
-        NotepadProbe(w).counters()._update_selection_counts();
-        QCOMPARE(NotepadProbe(w).counters().selection_counts(), record); // the same record: nothing counted twice
-        QCOMPARE(NotepadProbe(w).counters().document_counts(), record);
+        const auto record = counters.document_counts();
+        counters.selection_count_timer()->stop();
+        counters._update_selection_counts();
+        QCOMPARE(counters.selection_counts(), record); // the same record: nothing counted twice
+        QCOMPARE(counters.document_counts(), record);
         const LabelTexts shown = texts(w);
         QCOMPARE(shown.words, QStringLiteral("Words: 7 of 7"));
         QCOMPARE(shown.sentences, QStringLiteral("Sentences: 3 of 3"));
@@ -199,20 +214,21 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, QStringLiteral("alpha beta gamma"));
         select(w, 1, 16);
-        QVERIFY(!NotepadProbe(w).counters()._selection_is_whole_document());
-        NotepadProbe(w).counters()._update_selection_counts();
-        QVERIFY(NotepadProbe(w).counters().selection_counts());
-        QVERIFY(NotepadProbe(w).counters().selection_counts() != NotepadProbe(w).counters().document_counts());
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3 of 3"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 15 of 16"));
+        QVERIFY(!counters._selection_is_whole_document());
+        counters._update_selection_counts();
+        QVERIFY(counters.selection_counts());
+        QVERIFY(counters.selection_counts() != counters.document_counts());
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 3 of 3"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 15 of 16"));
 
         // Selected backwards from the end, the same.
         select(w, 16, 6);
-        NotepadProbe(w).counters()._update_selection_counts();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 2 of 3"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 10 of 16"));
+        counters._update_selection_counts();
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 2 of 3"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 10 of 16"));
     }
 
     void selection_shows_part_of_total()
@@ -226,48 +242,50 @@ private Q_SLOTS:
 
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, text);
         select(w, 0, end_of_120);
-        NotepadProbe(w).counters()._update_selection_counts();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 120 of 4000"));
-        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 12 of 400"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: %1 of %2").arg(end_of_120).arg(text.size()));
+        counters._update_selection_counts();
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 120 of 4000"));
+        QCOMPARE(counters.sentences_label->text(), QStringLiteral("Sentences: 12 of 400"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: %1 of %2").arg(end_of_120).arg(text.size()));
 
         // An edit while the selection stays recounts both.
         QTextCursor far_end(w.editor->document());
         far_end.movePosition(QTextCursor::End);
         far_end.insertText(QStringLiteral(" cd"));
-        NotepadProbe(w).counters().status_update_timer()->stop();
-        NotepadProbe(w).counters()._update_status_bar();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 120 of 4001"));
+        counters.status_update_timer()->stop();
+        counters._update_status_bar();
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 120 of 4001"));
     }
 
     void clearing_a_selection_renders_at_once()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, QStringLiteral("alpha beta gamma"));
         QCOMPARE(counter_widths(w), sample_widths(w, false));
         select(w, 0, 5);
-        NotepadProbe(w).counters()._update_selection_counts();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 1 of 3"));
+        counters._update_selection_counts();
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 1 of 3"));
         QCOMPARE(counter_widths(w), sample_widths(w, true));
 
-        const auto record = NotepadProbe(w).counters().document_counts();
+        const auto record = counters.document_counts();
         w.editor->moveCursor(QTextCursor::End); // the click that drops the selection
-        QVERIFY(!NotepadProbe(w).counters().selection_counts());
-        QVERIFY(!NotepadProbe(w).counters().selection_count_timer()->isActive());
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 16"));
+        QVERIFY(!counters.selection_counts());
+        QVERIFY(!counters.selection_count_timer()->isActive());
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 16"));
         QCOMPARE(counter_widths(w), sample_widths(w, false));
-        QCOMPARE(NotepadProbe(w).counters().document_counts(), record); // stored numbers only
+        QCOMPARE(counters.document_counts(), record); // stored numbers only
 
         // A selection dropped before it settled is never counted.
         select(w, 0, 5);
-        QVERIFY(NotepadProbe(w).counters().selection_count_timer()->isActive());
+        QVERIFY(counters.selection_count_timer()->isActive());
         w.editor->moveCursor(QTextCursor::Start);
-        QVERIFY(!NotepadProbe(w).counters().selection_count_timer()->isActive());
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
+        QVERIFY(!counters.selection_count_timer()->isActive());
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 3"));
     }
 
     void hiding_and_showing_a_counter_data()
@@ -292,6 +310,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         WindowFixture f;
         Notepad& w = *f.window;
+        PreferencesStore& store = NotepadProbe(w).preferences();
         type_and_settle(w, QStringLiteral("Two words"));
         auto* action = w.findChild<QAction*>(command);
         auto* shown = w.findChild<QLabel*>(label);
@@ -302,7 +321,7 @@ private Q_SLOTS:
         action->setChecked(false);
         QVERIFY(shown->isHidden());
         QCOMPARE(shown->text(), QString());
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at(key.toStdString()).get<bool>(), false);
+        QCOMPARE(store.manager().read_current().at(key.toStdString()).get<bool>(), false);
         type_and_settle(w, QStringLiteral("!")); // a hidden counter is left alone
         QCOMPARE(shown->text(), QString());
 
@@ -311,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(shown->text(), text == QStringLiteral("Col 10") ? QStringLiteral("Col 11")
                                 : text == QStringLiteral("Chars: 9")   ? QStringLiteral("Chars: 10")
                                                                        : text);
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at(key.toStdString()).get<bool>(), true);
+        QCOMPARE(store.manager().read_current().at(key.toStdString()).get<bool>(), true);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -319,49 +338,52 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, QStringLiteral("One. Two."));
         w.status_sentences_act->setChecked(false);
-        NotepadProbe(w).counters()._update_status_bar();
-        QVERIFY(!NotepadProbe(w).counters().document_counts()->sentences);
-        const auto record = NotepadProbe(w).counters().document_counts();
+        counters._update_status_bar();
+        QVERIFY(!counters.document_counts()->sentences);
+        const auto record = counters.document_counts();
         w.status_sentences_act->setChecked(true);
-        QVERIFY(NotepadProbe(w).counters().document_counts() != record);
-        QCOMPARE(NotepadProbe(w).counters().document_counts()->sentences.value_or(-1), qsizetype(2));
-        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QVERIFY(counters.document_counts() != record);
+        QCOMPARE(counters.document_counts()->sentences.value_or(-1), qsizetype(2));
+        QCOMPARE(counters.sentences_label->text(), QStringLiteral("Sentences: 2"));
     }
 
     void all_counters_off_still_follow_the_caret()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, QStringLiteral("first line\nsecond"));
         select(w, 0, 5);
-        NotepadProbe(w).counters()._update_selection_counts();
+        counters._update_selection_counts();
         for (QAction* a : {w.status_words_act, w.status_sentences_act, w.status_chars_act})
             a->setChecked(false);
-        NotepadProbe(w).counters()._update_status_bar();
-        QVERIFY(!NotepadProbe(w).counters().reading_time_enabled());
-        QVERIFY(!NotepadProbe(w).counters().document_counts());
-        QVERIFY(!NotepadProbe(w).counters().selection_counts());
-        QVERIFY(!NotepadProbe(w).counters().counted_revision());
+        counters._update_status_bar();
+        QVERIFY(!counters.reading_time_enabled());
+        QVERIFY(!counters.document_counts());
+        QVERIFY(!counters.selection_counts());
+        QVERIFY(!counters.counted_revision());
 
         QTextCursor cursor = w.editor->textCursor();
         cursor.setPosition(14);
         w.editor->setTextCursor(cursor);
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 2"));
-        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 4"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 2"));
+        QCOMPARE(counters.col_label->text(), QStringLiteral("Col 4"));
         select(w, 0, 3);
-        NotepadProbe(w).counters()._update_selection_counts();
+        counters._update_selection_counts();
         type_and_settle(w, QStringLiteral("x"));
-        QVERIFY(!NotepadProbe(w).counters().document_counts());
-        QVERIFY(!NotepadProbe(w).counters().selection_counts());
-        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 2"));
+        QVERIFY(!counters.document_counts());
+        QVERIFY(!counters.selection_counts());
+        QCOMPARE(counters.col_label->text(), QStringLiteral("Col 2"));
     }
 
     void line_counts_paragraphs_of_a_wrapped_paragraph()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         QVERIFY(w.editor->isWordWrap());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -374,37 +396,39 @@ private Q_SLOTS:
         w.editor->moveCursor(QTextCursor::Down);
         w.editor->moveCursor(QTextCursor::Down);
         QCOMPARE(w.editor->textCursor().blockNumber(), 0);
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
-        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col %1").arg(w.editor->textCursor().positionInBlock() + 1));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(counters.col_label->text(),
+                 QStringLiteral("Col %1").arg(w.editor->textCursor().positionInBlock() + 1));
         QVERIFY(w.editor->textCursor().positionInBlock() > 0);
 
         w.editor->moveCursor(QTextCursor::End);
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 2"));
-        QCOMPARE(NotepadProbe(w).counters().col_label->text(), QStringLiteral("Col 5"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 2"));
+        QCOMPARE(counters.col_label->text(), QStringLiteral("Col 5"));
     }
 
     void opening_and_new_refresh_the_counters()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         type_and_settle(w, QStringLiteral("some words here"));
         w.editor->selectAll();
-        NotepadProbe(w).counters()._update_selection_counts();
-        QVERIFY(NotepadProbe(w).counters().selection_counts());
+        counters._update_selection_counts();
+        QVERIFY(counters.selection_counts());
 
         const QString path = f.write_file(QStringLiteral("doc.txt"), QByteArrayLiteral("Three words. Two!\n"));
         QVERIFY(NotepadProbe(w)._open_file_path(path, false, false));
-        QVERIFY(!NotepadProbe(w).counters().selection_counts());
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 3"));
-        QCOMPARE(NotepadProbe(w).counters().sentences_label->text(), QStringLiteral("Sentences: 2"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 18"));
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
+        QVERIFY(!counters.selection_counts());
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 3"));
+        QCOMPARE(counters.sentences_label->text(), QStringLiteral("Sentences: 2"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 18"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
 
         w.editor->moveCursor(QTextCursor::End);
         w.new_file();
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: 0"));
-        QCOMPARE(NotepadProbe(w).counters().chars_label->text(), QStringLiteral("Chars: 0"));
-        QCOMPARE(NotepadProbe(w).counters().line_label->text(), QStringLiteral("Ln 1"));
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 0"));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 0"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -412,9 +436,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(NotepadProbe(w).status_bar_menu());
+        const NotepadProbe probe(w);
+        QVERIFY(probe.status_bar_menu());
         QStringList entries;
-        for (const QAction* a : NotepadProbe(w).status_bar_menu()->actions())
+        for (const QAction* a : probe.status_bar_menu()->actions())
             entries << (a->isSeparator() ? QStringLiteral("—")
                                          : a->text() + (a->isCheckable() ? QStringLiteral(" [x]") : QString()));
         QCOMPARE(entries, QStringList({"Word Count [x]", "Sentence Count [x]", "Character Count [x]", "Reading Time...",
@@ -426,7 +451,7 @@ private Q_SLOTS:
 
         // In the View menu, after a separator.
         const QList<QAction*> view = view_menu(w)->actions();
-        const qsizetype at = view.indexOf(NotepadProbe(w).status_bar_menu()->menuAction());
+        const qsizetype at = view.indexOf(probe.status_bar_menu()->menuAction());
         QVERIFY(at > 0);
         QVERIFY(view.at(at - 1)->isSeparator());
         QVERIFY(view.indexOf(w.auto_hide_scrollbar_act) < at);
@@ -436,18 +461,19 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         QTest::mouseClick(w.status, Qt::LeftButton, {}, QPoint(4, w.status->height() / 2));
-        QTRY_VERIFY(NotepadProbe(w).status_bar_menu()->isVisible());
-        NotepadProbe(w).status_bar_menu()->close();
-        QTRY_VERIFY(!NotepadProbe(w).status_bar_menu()->isVisible());
+        QTRY_VERIFY(probe.status_bar_menu()->isVisible());
+        probe.status_bar_menu()->close();
+        QTRY_VERIFY(!probe.status_bar_menu()->isVisible());
 
         // The word counter takes its own click.
-        QTest::mouseClick(NotepadProbe(w).counters().words_label, Qt::LeftButton);
+        QTest::mouseClick(probe.counters().words_label, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QVERIFY(!NotepadProbe(w).status_bar_menu()->isVisible());
+        QVERIFY(!probe.status_bar_menu()->isVisible());
     }
 };
 

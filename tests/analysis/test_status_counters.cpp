@@ -27,7 +27,8 @@ struct Area {
         layout->addWidget(editor);
         layout->addWidget(bar);
         counters = std::make_unique<StatusCounters>(editor, bar, &window);
-        for (QAction** action : {&commands.words, &commands.sentences, &commands.chars, &commands.line, &commands.col}) {
+        for (QAction** action :
+             {&commands.words, &commands.sentences, &commands.chars, &commands.line, &commands.col}) {
             *action = new QAction(&window);
             (*action)->setCheckable(true);
             (*action)->setChecked(true);

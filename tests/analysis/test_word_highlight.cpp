@@ -89,15 +89,16 @@ private Q_SLOTS:
         QFETCH(Ranges, expected);
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
         NotepadProbe(w).change_preferences([partial](Preferences& p) { p.unicode_substring_highlight = partial; });
         w.editor->setPlainText(text);
         select(w, from, to);
-        QVERIFY(NotepadProbe(w).highlighter().timer()->isActive());
-        QCOMPARE(NotepadProbe(w).highlighter().timer()->interval(), 80);
-        QVERIFY(NotepadProbe(w).highlighter().timer()->isSingleShot());
+        QVERIFY(highlighter.timer()->isActive());
+        QCOMPARE(highlighter.timer()->interval(), 80);
+        QVERIFY(highlighter.timer()->isSingleShot());
         QVERIFY(w.editor->extraSelections().isEmpty()); // not before the selection is still
 
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: %1").arg(expected.size()));
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: %1").arg(expected.size()));
         QCOMPARE(highlighted(w), expected);
         for (const QTextEdit::ExtraSelection& s : w.editor->extraSelections()) {
             QCOMPARE(s.format.properties().keys(), QList<int>{QTextFormat::BackgroundBrush});
@@ -111,13 +112,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
         QVERIFY(highlight_in(w, QStringLiteral("two words two words"), 0, 3, QStringLiteral("Matches: 2")));
 
         select(w, 0, 9);
         QCOMPARE(highlighted(w).size(), 2); // until the new selection is judged
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QTRY_COMPARE(highlighter.word_match_label->text(), QString());
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QVERIFY(!NotepadProbe(w).highlighter().current_word());
+        QVERIFY(!highlighter.current_word());
     }
 
     void at_most_1000_matches_are_shown_data()
@@ -147,6 +149,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
         w.editor->setPlainText(QStringLiteral("alpha beta alpha"));
         QTextEdit::ExtraSelection base;
         base.cursor = QTextCursor(w.editor->document());
@@ -157,7 +160,7 @@ private Q_SLOTS:
         w.editor->setExtraSelections({base});
 
         select(w, 0, 5);
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 2"));
         const QList<QTextEdit::ExtraSelection> shown = w.editor->extraSelections();
         QCOMPARE(shown.size(), 3);
         QVERIFY(same(shown.first(), base)); // the base first, then the matches
@@ -167,7 +170,7 @@ private Q_SLOTS:
         QTRY_COMPARE(highlighted(w), (Ranges{{6, 10}, {6, 10}}));
 
         w.editor->moveCursor(QTextCursor::End);
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QTRY_COMPARE(highlighter.word_match_label->text(), QString());
         QCOMPARE(w.editor->extraSelections().size(), 1);
         QVERIFY(same(w.editor->extraSelections().first(), base));
     }
@@ -176,29 +179,31 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
         QVERIFY(focus_editor(w));
         QVERIFY(highlight_in(w, QStringLiteral("the other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         // Extending keeps the highlights until the new selection («the ») is judged.
         QTest::keyClick(w.editor, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(w.editor->extraSelections().size(), 2);
-        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QCOMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(highlighter.word_match_label->text(), QString());
         QVERIFY(w.editor->extraSelections().isEmpty());
 
         // Collapsing the selection clears at once.
         select(w, 10, 13);
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 2"));
         QTest::keyClick(w.editor, Qt::Key_Right);
         QVERIFY(!w.editor->textCursor().hasSelection());
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QCOMPARE(highlighter.word_match_label->text(), QString());
     }
 
     void edits_clear_or_search_again()
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
         QVERIFY(focus_editor(w));
         QVERIFY(highlight_in(w, QStringLiteral("the other the"), 0, 3, QStringLiteral("Matches: 2")));
 
@@ -206,16 +211,16 @@ private Q_SLOTS:
         QTextCursor elsewhere(w.editor->document());
         elsewhere.movePosition(QTextCursor::End);
         elsewhere.insertText(QStringLiteral(" the"));
-        QVERIFY(!NotepadProbe(w).highlighter().current_word());
-        QVERIFY(NotepadProbe(w).highlighter().timer()->isActive());
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 3"));
+        QVERIFY(!highlighter.current_word());
+        QVERIFY(highlighter.timer()->isActive());
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 3"));
 
         // Typing over the selection clears at once.
         QTest::keyClick(w.editor, Qt::Key_X);
         QCOMPARE(w.editor->toPlainText(), QStringLiteral("x other the the"));
         QVERIFY(w.editor->extraSelections().isEmpty());
-        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
-        QVERIFY(!NotepadProbe(w).highlighter().current_word());
+        QCOMPARE(highlighter.word_match_label->text(), QString());
+        QVERIFY(!highlighter.current_word());
     }
 
     void losing_the_focus_clears_while_the_selection_stays()
@@ -238,23 +243,25 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
+        PreferencesStore& store = NotepadProbe(w).preferences();
         QVERIFY(highlight_in(w, QStringLiteral("The other the"), 0, 3, QStringLiteral("Matches: 2")));
 
         auto* toggle = w.findChild<QAction*>(QStringLiteral("unicode_substring_highlight_act"));
         QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
         toggle->setChecked(true);
-        QVERIFY(NotepadProbe(w).highlighter().partial_matches());
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("unicode_substring_highlight").get<bool>(), true);
+        QVERIFY(highlighter.partial_matches());
+        QCOMPARE(store.manager().read_current().at("unicode_substring_highlight").get<bool>(), true);
         QCOMPARE(w.editor->extraSelections().size(), 2); // what is shown stays
-        QCOMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 2"));
+        QCOMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 2"));
 
         w.editor->moveCursor(QTextCursor::End);
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QString());
+        QTRY_COMPARE(highlighter.word_match_label->text(), QString());
         select(w, 10, 13);
-        QTRY_COMPARE(NotepadProbe(w).highlighter().word_match_label->text(), QStringLiteral("Matches: 3"));
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 3"));
 
         toggle->setChecked(false);
-        QCOMPARE(NotepadProbe(w).preferences().manager().read_current().at("unicode_substring_highlight").get<bool>(), false);
+        QCOMPARE(store.manager().read_current().at("unicode_substring_highlight").get<bool>(), false);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 };

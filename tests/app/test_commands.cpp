@@ -153,8 +153,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+_") << int(Qt::Key_Underscore) << int(Qt::ControlModifier) << -1;
         // With Shift held no shortcut matches: these reach the window through the editor.
         QTest::newRow("Ctrl+Shift+Plus") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
-        QTest::newRow("Ctrl+Shift+Underscore") << int(Qt::Key_Underscore)
-                                               << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+        QTest::newRow("Ctrl+Shift+Underscore")
+            << int(Qt::Key_Underscore) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
     }
 
     void zoom_keys_step_once_per_press()
@@ -184,13 +184,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        EditorView& view = NotepadProbe(w).view();
         QFont font = w.editor->font();
         font.setPointSize(EditorView::MAX_FONT_POINT_SIZE);
         w.editor->setFont(font);
-        NotepadProbe(w).view()._change_font_size(1);
+        view._change_font_size(1);
         QCOMPARE(w.editor->font().pointSize(), EditorView::MAX_FONT_POINT_SIZE);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Font size limit reached"));
-        NotepadProbe(w).view()._apply_font_size_delta(-500);
+        view._apply_font_size_delta(-500);
         QCOMPARE(w.editor->font().pointSize(), EditorView::MIN_FONT_POINT_SIZE);
     }
 

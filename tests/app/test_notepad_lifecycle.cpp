@@ -31,6 +31,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled - Kavrel"));
         QCOMPARE(w.size(), QSize(1000, 650));
         QCOMPARE(w.minimumWidth(), 520);
@@ -38,9 +39,9 @@ private Q_SLOTS:
         QCOMPARE(w.editor_splitter->widget(0), w.editor);
         QCOMPARE(w.preview->objectName(), QStringLiteral("markdownPreview"));
         QVERIFY(w.preview->isHidden());
-        QVERIFY(!NotepadProbe(w).document().current_path);
+        QVERIFY(!probe.document().current_path);
         QVERIFY(!w.startup_cancelled());
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QString());
+        QCOMPARE(probe.document().source_format().encoding, QString());
         QVERIFY(!w.editor->document()->isModified());
     }
 
@@ -111,11 +112,12 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        const NotepadProbe probe(w);
+        QVERIFY(probe._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
         w.editor->selectAll();
         w.editor->insertPlainText(QStringLiteral("   "));
         f.prompts->answer_button(StandardButton::Cancel);
-        QVERIFY(!NotepadProbe(w)._maybe_save_changes());
+        QVERIFY(!probe._maybe_save_changes());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -123,22 +125,23 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf16le-nobom.txt"))));
+        const NotepadProbe probe(w);
+        QVERIFY(probe._open_file_path(fixture(QStringLiteral("utf16le-nobom.txt"))));
         w.editor->insertPlainText(QStringLiteral("edit"));
 
         f.prompts->answer_button(StandardButton::Cancel);
         w.new_file();
-        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf16le-nobom.txt")));
+        QCOMPARE(probe.document().current_path, fixture(QStringLiteral("utf16le-nobom.txt")));
         QVERIFY(w.editor->documentText().startsWith(QStringLiteral("edit")));
 
         f.prompts->answer_button(StandardButton::No);
         w.new_file();
         QCOMPARE(w.editor->documentText(), QString());
-        QVERIFY(!NotepadProbe(w).document().current_path);
-        QVERIFY(!NotepadProbe(w).document()._grant_path);
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QString());
-        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
-        QCOMPARE(NotepadProbe(w).document().source_format().newline, QString());
+        QVERIFY(!probe.document().current_path);
+        QVERIFY(!probe.document()._grant_path);
+        QCOMPARE(probe.document().source_format().encoding, QString());
+        QCOMPARE(probe.document().source_format().had_bom, false);
+        QCOMPARE(probe.document().source_format().newline, QString());
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled - Kavrel"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("New document"));
         QCOMPARE(f.prompts->verdict(), QString());
@@ -165,10 +168,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).set_restore_maximized(true);
+        const NotepadProbe probe(w);
+        probe.set_restore_maximized(true);
         w.show();
         QVERIFY(w.windowState() & Qt::WindowMaximized);
-        QVERIFY(!NotepadProbe(w).restore_maximized());
+        QVERIFY(!probe.restore_maximized());
 
         w.hide();
         w.setWindowState(Qt::WindowNoState);

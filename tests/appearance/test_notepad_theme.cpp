@@ -174,9 +174,10 @@ private Q_SLOTS:
         app()._kavrel_os_palette = system_palette(system_dark);
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(NotepadProbe(w).theme().theme_mode(), QStringLiteral("follow_os"));
-        QCOMPARE(NotepadProbe(w).theme()._is_os_dark_mode(), system_dark);
-        QCOMPARE(NotepadProbe(w).theme()._is_dark_mode_active(), system_dark);
+        ThemeController& theme = NotepadProbe(w).theme();
+        QCOMPARE(theme.theme_mode(), QStringLiteral("follow_os"));
+        QCOMPARE(theme._is_os_dark_mode(), system_dark);
+        QCOMPARE(theme._is_dark_mode_active(), system_dark);
         QCOMPARE(app_color(QPalette::Window), window);
         QCOMPARE(app_color(QPalette::ToolTipBase), tooltip);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
@@ -207,12 +208,13 @@ private Q_SLOTS:
         app()._kavrel_os_palette = system_palette(system_dark);
         WindowFixture f;
         Notepad& w = *f.window;
+        ThemeController& theme = NotepadProbe(w).theme();
         set_theme(w, forced);
         QCOMPARE(app_color(QPalette::Window), forced_window);
-        QCOMPARE(NotepadProbe(w).theme()._is_os_dark_mode(), system_dark);
+        QCOMPARE(theme._is_os_dark_mode(), system_dark);
         set_theme(w, QStringLiteral("follow_os"));
         QCOMPARE(app_color(QPalette::Window), system_window);
-        QCOMPARE(NotepadProbe(w).theme()._is_dark_mode_active(), system_dark);
+        QCOMPARE(theme._is_dark_mode_active(), system_dark);
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -337,7 +339,7 @@ private Q_SLOTS:
         const QColor white(QStringLiteral("#ffffff"));
         QCOMPARE(qApp->styleSheet(),
                  make_menu_stylesheet(white, white.darker(110), white.darker(125), QColor(Qt::black),
-                                                QColor(QStringLiteral("#0078d4")), white));
+                                      QColor(QStringLiteral("#0078d4")), white));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 

@@ -43,7 +43,8 @@ int run_loop(int argc, char** argv)
     const NotepadEnvironment env = test::home_environment(home, std::make_shared<test::ScriptedPrompts>(),
                                                           std::make_shared<test::RecordingDesktop>());
     Notepad window(target, true, env);
-    if (NotepadProbe(window).document().current_path != QDir::toNativeSeparators(target) || !NotepadProbe(window).document()._holds_document_lock()) {
+    if (NotepadProbe(window).document().current_path != QDir::toNativeSeparators(target)
+        || !NotepadProbe(window).document()._holds_document_lock()) {
         std::fprintf(stderr, "could not open and own %s\n", argv[3]);
         return 2;
     }
@@ -54,11 +55,13 @@ int run_loop(int argc, char** argv)
         committed = true;
         reported.quit();
     });
-    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_superseded, &reported, [&] { reported.quit(); });
-    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_failed, &reported, [&](const FileError& error) {
-        std::fprintf(stderr, "autosave failed: %s\n", error.what());
-        std::exit(3);
-    });
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_superseded, &reported,
+                     [&] { reported.quit(); });
+    QObject::connect(&NotepadProbe(window).autosaver(), &Autosaver::_autosave_failed, &reported,
+                     [&](const FileError& error) {
+                         std::fprintf(stderr, "autosave failed: %s\n", error.what());
+                         std::exit(3);
+                     });
 
     // Replaces the whole text the way an edit does, so the document counts as modified.
     const auto edit = [&window](const QString& text) {

@@ -95,15 +95,16 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
+        Autosaver& autosave = NotepadProbe(w).autosaver();
+        WindowReports recovered(autosave, &Autosaver::_recovery_succeeded);
 
         // An untouched document leaves nothing behind.
-        NotepadProbe(w).autosaver()._autosave();
-        QVERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
-        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
+        autosave._autosave();
+        QVERIFY(!autosave.recovery_in_progress());
+        QVERIFY(!autosave.recovery_path());
 
         append_text(w, QStringLiteral("first draft\nவணக்கம்"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(recovered.wait());
         const QString copy = recovered.takeFirst().at(0).toString();
         QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(app_data(f)).absoluteFilePath());
@@ -118,7 +119,7 @@ private Q_SLOTS:
 
         // Every tick of the same stretch rewrites the same file.
         append_text(w, QStringLiteral(" more"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(recovered.wait());
         QCOMPARE(recovered.takeFirst().at(0).toString(), copy);
         QCOMPARE(read_bytes(copy), encode_text_for_disk(QStringLiteral("first draft\nவணக்கம் more")));
@@ -127,12 +128,12 @@ private Q_SLOTS:
         f.prompts->answer_path(QDir(f.home.path()).filePath(QStringLiteral("draft.txt")));
         QVERIFY(w.save_file());
         QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
+        QVERIFY(!autosave.recovery_path());
 
         // The next untitled stretch gets a name of its own; closing deletes it too.
         w.new_file();
         append_text(w, QStringLiteral("second"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(recovered.wait());
         const QString second = recovered.takeFirst().at(0).toString();
         QVERIFY(second != copy);
@@ -147,17 +148,18 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
-        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_recovery_failed);
+        Autosaver& autosave = NotepadProbe(w).autosaver();
+        WindowReports recovered(autosave, &Autosaver::_recovery_succeeded);
+        WindowReports failed(autosave, &Autosaver::_recovery_failed);
         append_text(w, QStringLiteral("short-lived"));
-        NotepadProbe(w).autosaver()._autosave();
-        const QString copy = *NotepadProbe(w).autosaver().recovery_path();
+        autosave._autosave();
+        const QString copy = *autosave.recovery_path();
         // The stretch ends at once, most likely before the background write has finished.
-        NotepadProbe(w).autosaver()._clear_recovery_file();
+        autosave._clear_recovery_file();
         QVERIFY(recovered.wait());
         QCOMPARE(recovered.takeFirst().at(0).toString(), copy);
         QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
+        QVERIFY(!autosave.recovery_in_progress());
         QCOMPARE(failed.count(), 0);
     }
 
@@ -165,28 +167,30 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        Autosaver& autosave = probe.autosaver();
         const QString path = open_document(f, QStringLiteral("doc.txt"), "old\n");
-        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
+        WindowReports saved(autosave, &Autosaver::_autosave_succeeded);
 
         // Unmodified: nothing to write, no generation spent.
-        const qint64 generation = NotepadProbe(w).document().save_generation();
-        NotepadProbe(w).autosaver()._autosave();
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation);
-        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
+        const qint64 generation = probe.document().save_generation();
+        autosave._autosave();
+        QCOMPARE(probe.document().save_generation(), generation);
+        QVERIFY(!autosave.in_progress());
 
         append_text(w, QStringLiteral("new line தமிழ்"));
-        NotepadProbe(w).autosaver()._autosave();
-        QVERIFY(NotepadProbe(w).autosaver().in_progress());
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
+        autosave._autosave();
+        QVERIFY(autosave.in_progress());
+        QCOMPARE(probe.document().save_generation(), generation + 1);
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), encode_text_for_disk(QStringLiteral("old\nnew line தமிழ்")));
         QVERIFY(!w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-saved"));
-        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
-        QCOMPARE(NotepadProbe(w).autosaver().started_at(), 0.0);
+        QVERIFY(!autosave.in_progress());
+        QCOMPARE(autosave.started_at(), 0.0);
         // No recovery copy for a document that has its own file.
-        QVERIFY(!NotepadProbe(w).autosaver().recovery_path());
+        QVERIFY(!autosave.recovery_path());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -194,14 +198,15 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        Autosaver& autosave = NotepadProbe(w).autosaver();
         const QString path = open_document(f, QStringLiteral("doc.txt"), "one");
         Gate gate;
-        NotepadProbe(w).autosaver().set_writer(gate.writer());
+        autosave.set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
+        WindowReports saved(autosave, &Autosaver::_autosave_succeeded);
 
         append_text(w, QStringLiteral(" two"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
         // While the write is under way the document still counts as unsaved: closing now
         // would ask.
@@ -213,8 +218,8 @@ private Q_SLOTS:
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt* - Kavrel"));
 
-        NotepadProbe(w).autosaver().set_writer({});
-        NotepadProbe(w).autosaver()._autosave();
+        autosave.set_writer({});
+        autosave._autosave();
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), QByteArray("one two three"));
         QVERIFY(!w.editor->document()->isModified());
@@ -224,15 +229,16 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString path = open_document(f, QStringLiteral("it's\\doc.txt"), "base");
         Gate gate;
-        NotepadProbe(w).autosaver().set_writer(gate.writer());
+        probe.autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
-        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
+        WindowReports saved(probe.autosaver(), &Autosaver::_autosave_succeeded);
+        WindowReports superseded(probe.autosaver(), &Autosaver::_autosave_superseded);
 
         append_text(w, QStringLiteral(" autosaved"));
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
         append_text(w, QStringLiteral(" and saved by hand"));
         QVERIFY(w.save_file());
@@ -241,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(saved.count(), 0);
         QCOMPARE(read_bytes(path), QByteArray("base autosaved and saved by hand"));
         QVERIFY(!w.editor->document()->isModified());
-        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
+        QVERIFY(!probe.autosaver().in_progress());
         // The path holds a quote and a backslash: double quotes, the backslash doubled.
         const QString quoted = QStringLiteral("\"%1\"").arg(QString(path).replace(QLatin1String("\\"), QLatin1String("\\\\")));
         QCOMPARE(log_messages(w),
@@ -254,14 +260,15 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        Autosaver& autosave = NotepadProbe(w).autosaver();
         const QString path = open_document(f, QStringLiteral("doc.txt"), "on disk");
         Gate gate;
-        NotepadProbe(w).autosaver().set_writer(gate.writer());
+        autosave.set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
+        WindowReports superseded(autosave, &Autosaver::_autosave_superseded);
 
         append_text(w, QStringLiteral(" typed"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
         NotepadProbe(w).set_document_writer([](const QString& target, const QString&) {
             throw FileError(FileError::Kind::Other, QStringLiteral("No space left on device"), target);
@@ -280,16 +287,17 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString path = open_document(f, QStringLiteral("notes.md"), "kept");
-        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
-        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_autosave_failed);
+        QVERIFY(probe.autosaver().is_enabled());
+        WindowReports failed(probe.autosaver(), &Autosaver::_autosave_failed);
 
         // The file's place is taken by a folder: the final rename cannot succeed.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
         append_text(w, QStringLiteral(" and precious"));
         f.prompts->answer_button(StandardButton::Close);
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver()._autosave();
         QVERIFY(failed.wait());
 
         const QStringList copies = QDir(app_data(f)).entryList({QStringLiteral("unsaved-notes-*.md")}, QDir::Files);
@@ -309,9 +317,9 @@ private Q_SLOTS:
                                           "\n\nAuto-save is now off for this document until a save succeeds.")
                                .arg(path, error.message(), copy));
         QVERIFY(w.editor->document()->isModified());
-        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
-        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
-        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
+        QVERIFY(!probe.autosaver().is_enabled());
+        QVERIFY(!probe.autosaver().timer()->isActive());
+        QVERIFY(!probe.autosaver().in_progress());
         QStringList log = log_messages(w);
         QCOMPARE(log.size(), 2);
         QVERIFY2(log[0].startsWith(QLatin1String("FAIL: other: ")) && log[0].endsWith(QStringLiteral("  path='%1'").arg(path)),
@@ -320,7 +328,7 @@ private Q_SLOTS:
 
         // A second failure: logged and copied again, but no second box.
         append_text(w, QStringLiteral("!"));
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver()._autosave();
         QVERIFY(failed.wait());
         QCOMPARE(f.prompts->records().size(), 1);
         log = log_messages(w);
@@ -332,14 +340,14 @@ private Q_SLOTS:
         // A manual save that succeeds turns autosave back on and re-arms the box.
         QVERIFY(QDir(path).removeRecursively());
         QVERIFY(w.save_file());
-        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
-        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
-        QVERIFY(!NotepadProbe(w).autosaver().failure_reported());
+        QVERIFY(probe.autosaver().is_enabled());
+        QVERIFY(probe.autosaver().timer()->isActive());
+        QVERIFY(!probe.autosaver().failure_reported());
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
         append_text(w, QStringLiteral("?"));
         f.prompts->answer_button(StandardButton::Close);
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver()._autosave();
         QVERIFY(failed.wait());
         QCOMPARE(f.prompts->records().size(), 2);
         QCOMPARE(f.prompts->last().title, QStringLiteral("Auto-save Failed"));
@@ -350,16 +358,17 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        Autosaver& autosave = NotepadProbe(w).autosaver();
         // A file where the Documents folder should be: no app data folder can exist.
         QDir(QDir(f.home.path()).filePath(QStringLiteral("Documents"))).removeRecursively();
         f.write_file(QStringLiteral("Documents"), "in the way");
         const QString path = open_document(f, QStringLiteral("doc.txt"), "x");
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
-        WindowReports failed(NotepadProbe(w).autosaver(), &Autosaver::_autosave_failed);
+        WindowReports failed(autosave, &Autosaver::_autosave_failed);
         append_text(w, QStringLiteral("y"));
         f.prompts->answer_button(StandardButton::Close);
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(failed.wait());
         QVERIFY(f.prompts->last().text.contains(
             QStringLiteral("\n\nKavrel could not keep a backup copy either — copy your text elsewhere before closing "
@@ -386,36 +395,37 @@ private Q_SLOTS:
         ManualClock clock;
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(NotepadProbe(w).autosaver().watchdog()->isActive());
-        QCOMPARE(NotepadProbe(w).autosaver().watchdog()->interval(), 60000);
-        NotepadProbe(w).autosaver()._set_autosave_interval(minutes);
+        const NotepadProbe probe(w);
+        QVERIFY(probe.autosaver().watchdog()->isActive());
+        QCOMPARE(probe.autosaver().watchdog()->interval(), 60000);
+        probe.autosaver()._set_autosave_interval(minutes);
         const QString path = open_document(f, QStringLiteral("doc.txt"), "on disk");
         Gate gate;
-        NotepadProbe(w).autosaver().set_writer(gate.writer());
+        probe.autosaver().set_writer(gate.writer());
         const auto release = qScopeGuard([&] { gate.proceed.release(8); });
-        WindowReports superseded(NotepadProbe(w).autosaver(), &Autosaver::_autosave_superseded);
+        WindowReports superseded(probe.autosaver(), &Autosaver::_autosave_superseded);
 
         // Nothing to watch yet.
-        NotepadProbe(w).autosaver()._autosave_watchdog_check();
+        probe.autosaver()._autosave_watchdog_check();
         QVERIFY(log_messages(w).isEmpty());
 
         append_text(w, QStringLiteral(" stuck"));
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver()._autosave();
         QVERIFY(gate.entered.tryAcquire(1, 10000));
-        QCOMPARE(NotepadProbe(w).autosaver().started_at(), clock.now());
-        const qint64 generation = NotepadProbe(w).document().save_generation();
+        QCOMPARE(probe.autosaver().started_at(), clock.now());
+        const qint64 generation = probe.document().save_generation();
 
         clock.advance(threshold - 1);
-        NotepadProbe(w).autosaver()._autosave_watchdog_check();
-        QVERIFY(NotepadProbe(w).autosaver().in_progress());
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation);
+        probe.autosaver()._autosave_watchdog_check();
+        QVERIFY(probe.autosaver().in_progress());
+        QCOMPARE(probe.document().save_generation(), generation);
 
         clock.advance(1);
-        NotepadProbe(w).autosaver()._autosave_watchdog_check();
-        QVERIFY(!NotepadProbe(w).autosaver().in_progress());
-        QCOMPARE(NotepadProbe(w).autosaver().started_at(), 0.0);
+        probe.autosaver()._autosave_watchdog_check();
+        QVERIFY(!probe.autosaver().in_progress());
+        QCOMPARE(probe.autosaver().started_at(), 0.0);
         QVERIFY(w.editor->document()->isModified());
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
+        QCOMPARE(probe.document().save_generation(), generation + 1);
         QCOMPARE(w.statusBar()->currentMessage(),
                  QStringLiteral("Auto-save watchdog triggered — check today's autosave log in Help › Debug Info"));
         QCOMPARE(log_messages(w), QStringList{QStringLiteral("WATCHDOG: autosave thread hung for %1s (threshold %1s). "
@@ -424,9 +434,9 @@ private Q_SLOTS:
                                                   .arg(path)});
 
         // The next tick may start a new write; the hung one, when it wakes, can no longer commit.
-        NotepadProbe(w).autosaver().set_writer({});
-        WindowReports saved(NotepadProbe(w).autosaver(), &Autosaver::_autosave_succeeded);
-        NotepadProbe(w).autosaver()._autosave();
+        probe.autosaver().set_writer({});
+        WindowReports saved(probe.autosaver(), &Autosaver::_autosave_succeeded);
+        probe.autosaver()._autosave();
         QVERIFY(saved.wait());
         QCOMPARE(read_bytes(path), QByteArray("on disk stuck"));
         append_text(w, QStringLiteral(" later"));
@@ -439,6 +449,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        Autosaver& autosave = NotepadProbe(w).autosaver();
+        PreferencesStore& store = NotepadProbe(w).preferences();
         const QStringList names{QStringLiteral("autosave_disabled_act"), QStringLiteral("autosave_2min_act"),
                                 QStringLiteral("autosave_5min_act"), QStringLiteral("autosave_15min_act"),
                                 QStringLiteral("autosave_30min_act")};
@@ -452,41 +464,41 @@ private Q_SLOTS:
         };
         // The default: every 5 minutes, running since start-up.
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_5min_act")});
-        QVERIFY(NotepadProbe(w).autosaver().is_enabled());
-        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
-        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 5 * 60000);
+        QVERIFY(autosave.is_enabled());
+        QVERIFY(autosave.timer()->isActive());
+        QCOMPARE(autosave.timer()->interval(), 5 * 60000);
 
         w.findChild<QAction*>(QStringLiteral("autosave_15min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_15min_act")});
-        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 15 * 60000);
-        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
+        QCOMPARE(autosave.timer()->interval(), 15 * 60000);
+        QVERIFY(autosave.timer()->isActive());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-save enabled (15 min)"));
-        QVERIFY(read_bytes(NotepadProbe(w).preferences().manager().path()).contains("\"autosave_interval\": 15"));
+        QVERIFY(read_bytes(store.manager().path()).contains("\"autosave_interval\": 15"));
 
         // Choosing the checked entry again keeps it checked and the timer running.
         w.findChild<QAction*>(QStringLiteral("autosave_15min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_15min_act")});
-        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
+        QVERIFY(autosave.timer()->isActive());
 
         w.findChild<QAction*>(QStringLiteral("autosave_disabled_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_disabled_act")});
-        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
-        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
+        QVERIFY(!autosave.is_enabled());
+        QVERIFY(!autosave.timer()->isActive());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Auto-save disabled"));
-        QVERIFY(read_bytes(NotepadProbe(w).preferences().manager().path()).contains("\"autosave_interval\": 0"));
+        QVERIFY(read_bytes(store.manager().path()).contains("\"autosave_interval\": 0"));
 
         // Disabled stays disabled through saves and opens.
         f.prompts->answer_path(QDir(f.home.path()).filePath(QStringLiteral("a.txt")));
         append_text(w, QStringLiteral("text"));
         QVERIFY(w.save_file());
         open_document(f, QStringLiteral("b.txt"), "b");
-        QVERIFY(!NotepadProbe(w).autosaver().timer()->isActive());
-        QVERIFY(!NotepadProbe(w).autosaver().is_enabled());
+        QVERIFY(!autosave.timer()->isActive());
+        QVERIFY(!autosave.is_enabled());
 
         w.findChild<QAction*>(QStringLiteral("autosave_2min_act"))->trigger();
         QCOMPARE(checked(), QStringList{QStringLiteral("autosave_2min_act")});
-        QCOMPARE(NotepadProbe(w).autosaver().timer()->interval(), 2 * 60000);
-        QVERIFY(NotepadProbe(w).autosaver().timer()->isActive());
+        QCOMPARE(autosave.timer()->interval(), 2 * 60000);
+        QVERIFY(autosave.timer()->isActive());
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
@@ -494,13 +506,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
+        Autosaver& autosave = NotepadProbe(w).autosaver();
+        WindowReports recovered(autosave, &Autosaver::_recovery_succeeded);
         append_text(w, QStringLiteral("by the timer"));
-        NotepadProbe(w).autosaver().timer()->setInterval(1);
+        autosave.timer()->setInterval(1);
         QVERIFY(recovered.wait());
         // Let a write the timer started meanwhile finish before the folder goes.
-        NotepadProbe(w).autosaver().timer()->stop();
-        QTRY_VERIFY(!NotepadProbe(w).autosaver().recovery_in_progress());
+        autosave.timer()->stop();
+        QTRY_VERIFY(!autosave.recovery_in_progress());
         QCOMPARE(read_bytes(recovered.first().at(0).toString()), QByteArray("by the timer"));
     }
 
@@ -543,11 +556,12 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        WindowReports recovered(NotepadProbe(w).autosaver(), &Autosaver::_recovery_succeeded);
+        Autosaver& autosave = NotepadProbe(w).autosaver();
+        WindowReports recovered(autosave, &Autosaver::_recovery_succeeded);
         append_text(w, QStringLiteral("mine"));
-        NotepadProbe(w).autosaver()._autosave();
+        autosave._autosave();
         QVERIFY(recovered.wait());
-        const QString own = *NotepadProbe(w).autosaver().recovery_path();
+        const QString own = *autosave.recovery_path();
         const QString folder = app_data(f);
         const QStringList others{QStringLiteral("recovery-1-111111.txt"), QStringLiteral("recovery-2-222222.md")};
         const QStringList untouched{QStringLiteral("unsaved-x-20250101-000000.txt"), QStringLiteral("writer_mode.json")};

@@ -57,7 +57,8 @@ QStringList log_messages(const Notepad& w)
     QStringList out;
     static const QRegularExpression line(QStringLiteral(R"(^\[[^\]]+\] \[pid \d+\] (.*)$)"),
                                          QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(QString::fromUtf8(read_bytes(NotepadProbe(w).preferences().manager().log_path()))); it.hasNext();)
+    for (auto it = line.globalMatch(QString::fromUtf8(read_bytes(NotepadProbe(w).preferences().manager().log_path())));
+         it.hasNext();)
         out << it.next().captured(1);
     return out;
 }

@@ -30,8 +30,15 @@ struct DocumentSnapshot {
 
     static DocumentSnapshot of(const Notepad& w)
     {
-        return {w.editor->documentText(), NotepadProbe(w).document().current_path, NotepadProbe(w).document()._grant_path, NotepadProbe(w).document().source_format().encoding, NotepadProbe(w).document().source_format().had_bom,
-                NotepadProbe(w).document().source_format().newline, w.windowTitle(), w.editor->document()->isModified()};
+        const NotepadProbe probe(w);
+        return {w.editor->documentText(),
+                probe.document().current_path,
+                probe.document()._grant_path,
+                probe.document().source_format().encoding,
+                probe.document().source_format().had_bom,
+                probe.document().source_format().newline,
+                w.windowTitle(),
+                w.editor->document()->isModified()};
     }
     bool operator==(const DocumentSnapshot&) const = default;
 };
@@ -77,19 +84,20 @@ private Q_SLOTS:
 
         WindowFixture f;
         Notepad& w = *f.window;
-        QVERIFY(NotepadProbe(w)._open_file_path(fixture(name)));
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, encoding);
-        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, bom);
-        QCOMPARE(NotepadProbe(w).document().source_format().newline, newline);
+        const NotepadProbe probe(w);
+        QVERIFY(probe._open_file_path(fixture(name)));
+        QCOMPARE(probe.document().source_format().encoding, encoding);
+        QCOMPARE(probe.document().source_format().had_bom, bom);
+        QCOMPARE(probe.document().source_format().newline, newline);
         QVERIFY2(w.editor->documentText().startsWith(starts_with), qPrintable(w.editor->documentText()));
         QVERIFY(!w.editor->documentText().contains(QLatin1Char('\r')));
-        QCOMPARE(NotepadProbe(w).document().current_path, fixture(name));
-        QCOMPARE(NotepadProbe(w).document()._grant_path, fixture(name));
-        QCOMPARE(NotepadProbe(w).document()._saves_since_grant, 0);
+        QCOMPARE(probe.document().current_path, fixture(name));
+        QCOMPARE(probe.document()._grant_path, fixture(name));
+        QCOMPARE(probe.document()._saves_since_grant, 0);
         QCOMPARE(w.windowTitle(), name + " - Kavrel");
         QVERIFY(!w.editor->document()->isModified());
         QVERIFY(!w.editor->document()->isUndoAvailable());
-        QCOMPARE(NotepadProbe(w).default_directory(), QStringLiteral(KAVREL_FIXTURES_DIR));
+        QCOMPARE(probe.default_directory(), QStringLiteral(KAVREL_FIXTURES_DIR));
         QCOMPARE(w.statusBar()->currentMessage(), status);
         QVERIFY(f.prompts->records().isEmpty());
     }
@@ -124,13 +132,14 @@ private Q_SLOTS:
 
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         QDir(f.home.path()).mkdir(QStringLiteral("folder"));
         {
             QFile huge(QDir(f.home.path()).filePath(QStringLiteral("huge.txt")));
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(MAX_OPEN_FILE_BYTES + 1)); // sparse: costs no disk
         }
-        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
+        QVERIFY(probe._open_file_path(fixture(QStringLiteral("utf8-crlf.txt"))));
         w.editor->insertPlainText(QStringLiteral("edited "));
         const DocumentSnapshot before = DocumentSnapshot::of(w);
 
@@ -139,7 +148,7 @@ private Q_SLOTS:
             path = fixture(file.mid(8));
         else if (!file.isEmpty())
             path = QDir(f.home.path()).filePath(file);
-        QVERIFY(!NotepadProbe(w)._open_file_path(path));
+        QVERIFY(!probe._open_file_path(path));
 
         QCOMPARE(f.prompts->records().size(), 1);
         QCOMPARE(f.prompts->last().kind, kind);
@@ -192,18 +201,19 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         f.prompts->answer_path(QString()); // cancelled
         w.open_file();
         QCOMPARE(f.prompts->last().kind, QStringLiteral("open_file_name"));
         QCOMPARE(f.prompts->last().title, QStringLiteral("Open Text File"));
-        QCOMPARE(f.prompts->last().text, NotepadProbe(w).default_directory());
+        QCOMPARE(f.prompts->last().text, probe.default_directory());
         QCOMPARE(f.prompts->last().buttons,
                  QStringList{QStringLiteral("Text Files (*.txt);;Markdown Files (*.md);;All Files (*)")});
-        QVERIFY(!NotepadProbe(w).document().current_path);
+        QVERIFY(!probe.document().current_path);
 
         f.prompts->answer_path(fixture(QStringLiteral("utf8-crlf.txt")));
         w.open_file();
-        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-crlf.txt")));
+        QCOMPARE(probe.document().current_path, fixture(QStringLiteral("utf8-crlf.txt")));
 
         // Unsaved changes, answered with Cancel: no dialog at all.
         w.editor->insertPlainText(QStringLiteral("more"));
@@ -220,35 +230,38 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString fallback = f.write_file(QStringLiteral("last.txt"), "last session\n");
         const QString missing = f.home.filePath(QStringLiteral("gone.txt"));
-        NotepadProbe(w).set_last_session_file(fallback);
+        probe.set_last_session_file(fallback);
         QSignalSpy messages(w.statusBar(), &QStatusBar::messageChanged);
 
-        NotepadProbe(w)._load_initial_path(missing);
+        probe._load_initial_path(missing);
 
         QCOMPARE(f.prompts->records().size(), 1);
         QCOMPARE(f.prompts->last().title, QStringLiteral("File Not Found"));
         QVERIFY(messages.size() >= 2);
         QCOMPARE(messages.at(messages.size() - 2).at(0).toString(), QStringLiteral("Could not open ") + missing);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened last session file: ") + fallback);
-        QCOMPARE(NotepadProbe(w).document().current_path, fallback);
-        QVERIFY(!NotepadProbe(w).last_session_file());
+        QCOMPARE(probe.document().current_path, fallback);
+        QVERIFY(!probe.last_session_file());
     }
 
     void initial_path_success_forgets_fallback()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).set_last_session_file(f.write_file(QStringLiteral("last.txt"), "x"));
-        NotepadProbe(w)._load_initial_path(fixture(QStringLiteral("utf8-nul.txt")));
-        QVERIFY(!NotepadProbe(w).last_session_file());
-        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-nul.txt")));
+        const NotepadProbe probe(w);
+        DocumentState& document = probe.document();
+        probe.set_last_session_file(f.write_file(QStringLiteral("last.txt"), "x"));
+        probe._load_initial_path(fixture(QStringLiteral("utf8-nul.txt")));
+        QVERIFY(!probe.last_session_file());
+        QCOMPARE(document.current_path, fixture(QStringLiteral("utf8-nul.txt")));
 
         // A failure without a fallback leaves only the status message.
-        NotepadProbe(w)._load_initial_path(f.home.filePath(QStringLiteral("gone.txt")));
+        probe._load_initial_path(f.home.filePath(QStringLiteral("gone.txt")));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not open ") + f.home.filePath(QStringLiteral("gone.txt")));
-        QCOMPARE(NotepadProbe(w).document().current_path, fixture(QStringLiteral("utf8-nul.txt")));
+        QCOMPARE(document.current_path, fixture(QStringLiteral("utf8-nul.txt")));
     }
 
     void initial_file_from_constructor()
@@ -264,13 +277,15 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("New document (will be saved as UTF-8, no BOM, LF)"));
-        QVERIFY(NotepadProbe(w)._open_file_path(fixture(QStringLiteral("utf8-bom.txt"))));
-        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, with BOM, LF"));
-        QCOMPARE(NotepadProbe(w).document()._pending_conversions(), QStringList{QStringLiteral("byte-order mark removed")});
+        const NotepadProbe probe(w);
+        QCOMPARE(probe.document()._describe_source_format(),
+                 QStringLiteral("New document (will be saved as UTF-8, no BOM, LF)"));
+        QVERIFY(probe._open_file_path(fixture(QStringLiteral("utf8-bom.txt"))));
+        QCOMPARE(probe.document()._describe_source_format(), QStringLiteral("utf-8, with BOM, LF"));
+        QCOMPARE(probe.document()._pending_conversions(), QStringList{QStringLiteral("byte-order mark removed")});
         const QString empty = f.write_file(QStringLiteral("empty.txt"), {});
-        QVERIFY(NotepadProbe(w)._open_file_path(empty));
-        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, no BOM, single line"));
+        QVERIFY(probe._open_file_path(empty));
+        QCOMPARE(probe.document()._describe_source_format(), QStringLiteral("utf-8, no BOM, single line"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Opened: ") + empty);
     }
 };

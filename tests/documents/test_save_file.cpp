@@ -73,6 +73,7 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         w.editor->setFocus();
         QTest::keyClicks(w.editor, QStringLiteral("Hello world: a/b test"));
         QTest::keyClick(w.editor, Qt::Key_Return);
@@ -81,7 +82,7 @@ private Q_SLOTS:
 
         const QString chosen = f.in_home(QStringLiteral("drafts/Hello world ab test.txt"));
         f.prompts->answer_path(chosen);
-        const qint64 generation = NotepadProbe(w).document().save_generation();
+        const qint64 generation = probe.document().save_generation();
         QVERIFY(w.save_file());
 
         QCOMPARE(f.prompts->records().size(), 1);
@@ -92,16 +93,16 @@ private Q_SLOTS:
         QCOMPARE(dialog.buttons, QStringList{SAVE_FILTER});
 
         QCOMPARE(read_bytes(chosen), native("Hello world: a/b test\nவணக்கம் உலகம்"));
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
-        QCOMPARE(NotepadProbe(w).document().current_path, chosen);
-        QCOMPARE(NotepadProbe(w).document()._grant_path, chosen);
+        QCOMPARE(probe.document().save_generation(), generation + 1);
+        QCOMPARE(probe.document().current_path, chosen);
+        QCOMPARE(probe.document()._grant_path, chosen);
         QVERIFY(!w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("Hello world ab test.txt - Kavrel"));
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved: ") + chosen);
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("drafts")));
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8"));
-        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
-        QCOMPARE(NotepadProbe(w).document().source_format().newline, native_newline());
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("drafts")));
+        QCOMPARE(probe.document().source_format().encoding, QStringLiteral("utf-8"));
+        QCOMPARE(probe.document().source_format().had_bom, false);
+        QCOMPARE(probe.document().source_format().newline, native_newline());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -126,11 +127,12 @@ private Q_SLOTS:
 
         SaveFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         QString own;
         if (titled) {
             own = native_path(f.write_file(QStringLiteral("notes/own.md"), "old"));
-            QVERIFY(NotepadProbe(w)._open_file_path(own));
-            NotepadProbe(w).set_default_directory(native_path(f.home.path()));
+            QVERIFY(probe._open_file_path(own));
+            probe.set_default_directory(native_path(f.home.path()));
         }
         edit_text(w, text);
         f.prompts->answer_path(QString()); // cancelled
@@ -139,7 +141,7 @@ private Q_SLOTS:
 
         // Cancelling changed nothing.
         QVERIFY(w.editor->document()->isModified());
-        QCOMPARE(NotepadProbe(w).document().current_path, titled ? std::optional<QString>(own) : std::nullopt);
+        QCOMPARE(probe.document().current_path, titled ? std::optional<QString>(own) : std::nullopt);
         if (titled)
             QCOMPARE(read_bytes(own), QByteArray("old"));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
@@ -149,21 +151,22 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
+        DocumentState& document = NotepadProbe(w).document();
         // "அ\r\nb\r\n" in UTF-16 LE with a byte-order mark.
         const QString path = f.write_file(QStringLiteral("wide.txt"),
                                           QByteArray("\xFF\xFE\x85\x0B\r\0\n\0b\0\r\0\n\0", 14));
         QVERIFY(NotepadProbe(w)._open_file_path(path));
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-16"));
-        QCOMPARE(NotepadProbe(w).document().source_format().newline, QStringLiteral("CRLF"));
+        QCOMPARE(document.source_format().encoding, QStringLiteral("utf-16"));
+        QCOMPARE(document.source_format().newline, QStringLiteral("CRLF"));
 
-        const qint64 generation = NotepadProbe(w).document().save_generation();
+        const qint64 generation = document.save_generation();
         QVERIFY(w.save_file());
         QCOMPARE(read_bytes(path), native("அ\nb\n"));
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8"));
-        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, false);
-        QCOMPARE(NotepadProbe(w).document().source_format().newline, native_newline());
-        QCOMPARE(NotepadProbe(w).document()._describe_source_format(), QStringLiteral("utf-8, no BOM, ") + native_newline());
-        QCOMPARE(NotepadProbe(w).document().save_generation(), generation + 1);
+        QCOMPARE(document.source_format().encoding, QStringLiteral("utf-8"));
+        QCOMPARE(document.source_format().had_bom, false);
+        QCOMPARE(document.source_format().newline, native_newline());
+        QCOMPARE(document._describe_source_format(), QStringLiteral("utf-8, no BOM, ") + native_newline());
+        QCOMPARE(document.save_generation(), generation + 1);
         QVERIFY(f.prompts->records().isEmpty());
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -172,8 +175,9 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString own = native_path(f.write_file(QStringLiteral("own.txt"), "old"));
-        QVERIFY(NotepadProbe(w)._open_file_path(own));
+        QVERIFY(probe._open_file_path(own));
         edit_text(w, QStringLiteral("changed"));
         const QString title = w.windowTitle();
 
@@ -191,8 +195,8 @@ private Q_SLOTS:
         QVERIFY2(box.text.contains(f.in_home(QStringLiteral("plain"))), qPrintable(box.text));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
 
-        QCOMPARE(NotepadProbe(w).document().current_path, own);
-        QCOMPARE(NotepadProbe(w).document()._grant_path, own);
+        QCOMPARE(probe.document().current_path, own);
+        QCOMPARE(probe.document()._grant_path, own);
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(read_bytes(own), QByteArray("old"));
@@ -203,10 +207,11 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString path = f.write_file(QStringLiteral("locked.txt"), QByteArray("\xEF\xBB\xBFold"));
-        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        QVERIFY(probe._open_file_path(path));
         edit_text(w, QStringLiteral("new text"));
-        NotepadProbe(w).set_document_writer([](const QString& target, const QString&) {
+        probe.set_document_writer([](const QString& target, const QString&) {
             throw FileError(FileError::Kind::PermissionDenied, QStringLiteral("Permission denied: ") + target, target);
         });
         f.prompts->answer_button(StandardButton::Close);
@@ -215,17 +220,18 @@ private Q_SLOTS:
         const ScriptedPrompts::Record& box = f.prompts->last();
         QCOMPARE(box.kind, QStringLiteral("critical-question"));
         QCOMPARE(box.title, QStringLiteral("Save Failed"));
-        QCOMPARE(box.text, QStringLiteral("Permission to write this file was denied:\n%1\n\n"
-                                          "The file may be read-only, or open in another program.\n\n"
-                                          "Permission denied: %1\n\nYour changes are NOT saved.")
-                               .arg(*NotepadProbe(w).document().current_path));
+        QCOMPARE(box.text,
+                 QStringLiteral("Permission to write this file was denied:\n%1\n\n"
+                                "The file may be read-only, or open in another program.\n\n"
+                                "Permission denied: %1\n\nYour changes are NOT saved.")
+                     .arg(*probe.document().current_path));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("Close")});
         QCOMPARE(box.default_button, QStringLiteral("Close"));
 
         QVERIFY(w.editor->document()->isModified());
         QCOMPARE(w.windowTitle(), QStringLiteral("locked.txt* - Kavrel"));
-        QCOMPARE(NotepadProbe(w).document().source_format().encoding, QStringLiteral("utf-8-sig"));
-        QCOMPARE(NotepadProbe(w).document().source_format().had_bom, true);
+        QCOMPARE(probe.document().source_format().encoding, QStringLiteral("utf-8-sig"));
+        QCOMPARE(probe.document().source_format().had_bom, true);
         QCOMPARE(read_bytes(path), QByteArray("\xEF\xBB\xBFold"));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
@@ -252,19 +258,20 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
         const QString opened = f.write_file(QStringLiteral("a/b/opened.txt"), "x");
-        QVERIFY(NotepadProbe(w)._open_file_path(opened));
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a/b")));
+        QVERIFY(probe._open_file_path(opened));
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("a/b")));
 
-        NotepadProbe(w)._update_default_directory(QString());
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a/b")));
-        NotepadProbe(w)._update_default_directory(QStringLiteral("~/elsewhere"));
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("elsewhere")));
-        NotepadProbe(w)._update_default_directory(f.in_home(QStringLiteral("a")));
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a")));
-        NotepadProbe(w)._update_default_directory(QStringLiteral("bad\0path"));
-        QCOMPARE(NotepadProbe(w).default_directory(), f.in_home(QStringLiteral("a")));
-        QCOMPARE(NotepadProbe(w)._io_path(opened), opened); // outside the sandbox every write uses the path as given
+        probe._update_default_directory(QString());
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("a/b")));
+        probe._update_default_directory(QStringLiteral("~/elsewhere"));
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("elsewhere")));
+        probe._update_default_directory(f.in_home(QStringLiteral("a")));
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("a")));
+        probe._update_default_directory(QStringLiteral("bad\0path"));
+        QCOMPARE(probe.default_directory(), f.in_home(QStringLiteral("a")));
+        QCOMPARE(probe._io_path(opened), opened); // outside the sandbox every write uses the path as given
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
@@ -272,7 +279,8 @@ private Q_SLOTS:
     {
         SaveFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(NotepadProbe(w).preferences().manager().fallback_path, f.in_home(QStringLiteral(".config/Kavrel/settings.json")));
+        QCOMPARE(NotepadProbe(w).preferences().manager().fallback_path,
+                 f.in_home(QStringLiteral(".config/Kavrel/settings.json")));
         const QString app_data = app_data_dir(f.home.path(), false);
         QCOMPARE(app_data, f.in_home(QStringLiteral("Documents/Kavrel")));
         QVERIFY(QFileInfo(app_data).isDir());

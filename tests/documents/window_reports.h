@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-
 #include <QList>
 #include <QObject>
 #include <QTest>
@@ -17,8 +16,7 @@ namespace kavrel::test {
 // thread (unlike a QSignalSpy, which records on the emitting thread).
 class WindowReports : public QObject {
 public:
-    template <typename Sender, typename... Args>
-    WindowReports(Sender& sender, void (Sender::*signal)(Args...))
+    template <typename Sender, typename... Args> WindowReports(Sender& sender, void (Sender::*signal)(Args...))
     {
         connect(
             &sender, signal, this,

@@ -93,8 +93,7 @@ QStringList action_texts(const QMenu& menu)
 }
 
 // The first argument of every emission a spy recorded, in order.
-template <typename T>
-QList<T> emitted(const QSignalSpy& spy)
+template <typename T> QList<T> emitted(const QSignalSpy& spy)
 {
     QList<T> values;
     for (const QList<QVariant>& arguments : spy)
@@ -105,11 +104,11 @@ QList<T> emitted(const QSignalSpy& spy)
 // Sends one press of `key` as a keyboard would (with its text); whether a widget accepted it.
 bool press_accepted(QWidget& target, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    const QString text = key == Qt::Key_Plus         ? QStringLiteral("+")
-                         : key == Qt::Key_Minus      ? QStringLiteral("-")
-                         : key == Qt::Key_Equal      ? QStringLiteral("=")
-                         : key == Qt::Key_Underscore ? QStringLiteral("_")
-                                                     : QString();
+    const QString text = key == Qt::Key_Plus ? QStringLiteral("+")
+        : key == Qt::Key_Minus               ? QStringLiteral("-")
+        : key == Qt::Key_Equal               ? QStringLiteral("=")
+        : key == Qt::Key_Underscore          ? QStringLiteral("_")
+                                             : QString();
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(&target, &press);
     return press.isAccepted();
@@ -616,8 +615,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("searched");
-        QTest::newRow("spread over lines") << QStringLiteral("  Tamil \n Nadu ")
-                                           << QStringList{QStringLiteral("Tamil Nadu")};
+        QTest::newRow("spread over lines")
+            << QStringLiteral("  Tamil \n Nadu ") << QStringList{QStringLiteral("Tamil Nadu")};
         QTest::newRow("white space only") << QStringLiteral("   ") << QStringList();
         QTest::newRow("empty") << QString() << QStringList();
     }

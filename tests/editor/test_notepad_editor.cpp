@@ -84,11 +84,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         WindowFixture f;
         Notepad& w = *f.window;
-        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("single_line"));
+        EditorView& view = NotepadProbe(w).view();
+        QCOMPARE(view.line_spacing_preset(), QStringLiteral("single_line"));
         add_checked_actions(w, kSpacingActions);
 
-        NotepadProbe(w).view()._set_line_spacing_preset(preset);
-        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), key);
+        view._set_line_spacing_preset(preset);
+        QCOMPARE(view.line_spacing_preset(), key);
         QCOMPARE(w.editor->lineSpacingPercent(), percent);
         QCOMPARE(checked_actions(w, kSpacingActions), QStringList{action});
         QCOMPARE(w.status->currentMessage(), message);
@@ -99,25 +100,27 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        EditorView& view = NotepadProbe(w).view();
         w.status->clearMessage();
-        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("double"), false, false);
+        view._set_line_spacing_preset(QStringLiteral("double"), false, false);
         QCOMPARE(w.editor->lineSpacingPercent(), 200.0);
         QCOMPARE(w.status->currentMessage(), QString());
         // Without the menu entries (before the command table exists) nothing fails either.
-        NotepadProbe(w).view()._update_line_spacing_menu(QStringLiteral("triple"));
+        view._update_line_spacing_menu(QStringLiteral("triple"));
     }
 
     void line_spacing_percent_is_whole_and_clamped()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).view()._apply_line_spacing_to_document(150.9);
+        EditorView& view = NotepadProbe(w).view();
+        view._apply_line_spacing_to_document(150.9);
         QCOMPARE(w.editor->lineSpacingPercent(), 150.0);
-        NotepadProbe(w).view()._apply_line_spacing_to_document(1000);
+        view._apply_line_spacing_to_document(1000);
         QCOMPARE(w.editor->lineSpacingPercent(), 300.0);
-        NotepadProbe(w).view()._apply_line_spacing_to_document(10);
+        view._apply_line_spacing_to_document(10);
         QCOMPARE(w.editor->lineSpacingPercent(), 50.0);
-        NotepadProbe(w).view()._apply_line_spacing_to_document(std::numeric_limits<double>::quiet_NaN());
+        view._apply_line_spacing_to_document(std::numeric_limits<double>::quiet_NaN());
         QCOMPARE(w.editor->lineSpacingPercent(), 100.0);
     }
 
@@ -140,9 +143,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         WindowFixture f;
         Notepad& w = *f.window;
+        EditorView& view = NotepadProbe(w).view();
         add_checked_actions(w, kMarginActions);
 
-        NotepadProbe(w).view()._set_text_margin_percent(requested);
+        view._set_text_margin_percent(requested);
         QCOMPARE(w.editor->textMarginPercent(), applied);
         const QStringList expected =
             applied == 0 ? QStringList() : QStringList{QStringLiteral("margin_%1_act").arg(applied)};
@@ -150,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(w.status->currentMessage(), message);
 
         w.status->clearMessage();
-        NotepadProbe(w).view()._set_text_margin_percent(15, false, false);
+        view._set_text_margin_percent(15, false, false);
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QCOMPARE(w.status->currentMessage(), QString());
     }
@@ -159,10 +163,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        EditorView& view = NotepadProbe(w).view();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("double"));
-        NotepadProbe(w).view()._set_text_margin_percent(15);
+        view._set_line_spacing_preset(QStringLiteral("double"));
+        view._set_text_margin_percent(15);
 
         // 150 paragraphs need a three-digit gutter; the load itself runs with the editor's
         // signals blocked, so only the re-applied preset brings the margins up to date.
@@ -173,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(NotepadProbe(w)._open_file_path(path));
 
         QCOMPARE(w.editor->blockCount(), 150);
-        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("double"));
+        QCOMPARE(view.line_spacing_preset(), QStringLiteral("double"));
         QCOMPARE(w.editor->lineSpacingPercent(), 200.0);
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QVERIFY(margins_match_the_document(*w.editor));
@@ -186,10 +191,11 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        EditorView& view = NotepadProbe(w).view();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        NotepadProbe(w).view()._set_line_spacing_preset(QStringLiteral("triple"));
-        NotepadProbe(w).view()._set_text_margin_percent(10);
+        view._set_line_spacing_preset(QStringLiteral("triple"));
+        view._set_text_margin_percent(10);
         QStringList paragraphs;
         for (int i = 1; i <= 120; ++i)
             paragraphs.append(QString::number(i));

@@ -58,12 +58,13 @@ private Q_SLOTS:
     {
         WindowFixture f(WindowFixture::Settings{"{\"word_index_enabled\": true}"});
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const WordIndexOverlay& overlay = *w.editor->wordIndexOverlay();
         QVERIFY(overlay.isVisible());
 
-        QTest::mouseClick(NotepadProbe(w).counters().count_label, Qt::LeftButton);
+        QTest::mouseClick(counters.count_label, Qt::LeftButton);
         QVERIFY(!w.word_index_act->isChecked());
         QVERIFY(!w.editor->isWordIndexVisible());
         QVERIFY(overlay.isHidden());
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(!overlay.isHidden());
         QCOMPARE(read_settings(f)["word_index_enabled"], true);
         QCOMPARE(w.word_index_act->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+W")));
-        QCOMPARE(NotepadProbe(w).counters().count_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
+        QCOMPARE(counters.count_label->toolTip(), QStringLiteral("Toggle Word Index overlay"));
         QVERIFY(f.prompts->verdict().isEmpty());
     }
 
@@ -81,20 +82,21 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
         w.resize(900, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.editor->setPlainText(QStringLiteral("கவிதை எழுதினான் — a poem, written at dawn.\n\n"
                                               "அவன் don't stop; 2026-ல் புதிய நூல்!\n"
                                               "கடிதம் கட"));
-        NotepadProbe(w).counters()._update_status_bar();
+        counters._update_status_bar();
         w.word_index_act->trigger();
         WordIndexOverlay& overlay = *w.editor->wordIndexOverlay();
         const auto items = overlay._build_draw_items(overlay.rect());
         QVERIFY(!items.empty());
         for (std::size_t i = 0; i < items.size(); ++i)
             QCOMPARE(items[i].text, QString::number(i + 1));
-        QCOMPARE(NotepadProbe(w).counters().words_label->text(), QStringLiteral("Words: %1").arg(items.back().text));
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: %1").arg(items.back().text));
         QVERIFY(f.prompts->verdict().isEmpty());
     }
 };

@@ -50,8 +50,8 @@ void check_values(const SettingsDict& actual, const SettingsDict& expected)
 {
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         const auto found = actual.find(it.key());
-        const QByteArray message = QByteArray::fromStdString(it.key() + ": expected " + it.value().dump() + ", got " +
-                                                             (found == actual.end() ? "nothing" : found->dump()));
+        const QByteArray message = QByteArray::fromStdString(it.key() + ": expected " + it.value().dump() + ", got "
+                                                             + (found == actual.end() ? "nothing" : found->dump()));
         QVERIFY2(found != actual.end() && same_json_value(*found, it.value()), message.constData());
     }
 }
@@ -122,8 +122,8 @@ Q_DECLARE_METATYPE(Change)
 
 // One row per key: the field named after the key, a value for it other than the default, and
 // the JSON the key is written as. Naming the field after the row keeps field and key names equal.
-#define FIELD_ROW(field, value, json)                                                                                \
-    QTest::newRow(#field) << QStringLiteral(#field) << Change([](Preferences& p) { p.field = value; })               \
+#define FIELD_ROW(field, value, json)                                                                                  \
+    QTest::newRow(#field) << QStringLiteral(#field) << Change([](Preferences& p) { p.field = value; })                 \
                           << QStringLiteral(json)
 
 class TestPreferenceSchema : public QObject {
@@ -290,27 +290,65 @@ private Q_SLOTS:
     // The table is the only list of keys: a key lost from it, or moved, shows here.
     void table_lists_every_key_in_order()
     {
-        const QStringList expected{
-            "autosave_interval", "word_wrap", "line_numbers_visible", "auto_hide_scrollbar", "status_show_words",
-            "status_show_sentences", "status_show_chars", "status_show_line", "status_show_col",
-            "text_margin_percent", "line_spacing_preset", "quick_switch_enabled", "force_anjal_english",
-            "appearance_theme_mode", "appearance_custom_bg", "appearance_custom_fg", "unicode_substring_highlight",
-            "reading_time_enabled", "word_index_enabled", "word_index_adaptive_density", "word_index_color",
-            "word_index_backdrop_opacity_dark", "word_index_backdrop_opacity_light", "word_index_text_opacity",
-            "word_index_halo_opacity_dark", "word_index_halo_opacity_light", "word_index_alignment",
-            "word_index_top_margin", "tamil_reading_wpm", "english_reading_wpm", "google_search_url_prefix",
-            "sorkuvai_search_url_prefix", "font_family", "font_size", "font_weight", "reopen_last_file_on_launch",
-            "markdown_preview_split", "markdown_preview_visible", "default_directory", "window_size",
-            "window_maximized", "last_opened_file", "settings_revision"};
+        const QStringList expected{"autosave_interval",
+                                   "word_wrap",
+                                   "line_numbers_visible",
+                                   "auto_hide_scrollbar",
+                                   "status_show_words",
+                                   "status_show_sentences",
+                                   "status_show_chars",
+                                   "status_show_line",
+                                   "status_show_col",
+                                   "text_margin_percent",
+                                   "line_spacing_preset",
+                                   "quick_switch_enabled",
+                                   "force_anjal_english",
+                                   "appearance_theme_mode",
+                                   "appearance_custom_bg",
+                                   "appearance_custom_fg",
+                                   "unicode_substring_highlight",
+                                   "reading_time_enabled",
+                                   "word_index_enabled",
+                                   "word_index_adaptive_density",
+                                   "word_index_color",
+                                   "word_index_backdrop_opacity_dark",
+                                   "word_index_backdrop_opacity_light",
+                                   "word_index_text_opacity",
+                                   "word_index_halo_opacity_dark",
+                                   "word_index_halo_opacity_light",
+                                   "word_index_alignment",
+                                   "word_index_top_margin",
+                                   "tamil_reading_wpm",
+                                   "english_reading_wpm",
+                                   "google_search_url_prefix",
+                                   "sorkuvai_search_url_prefix",
+                                   "font_family",
+                                   "font_size",
+                                   "font_weight",
+                                   "reopen_last_file_on_launch",
+                                   "markdown_preview_split",
+                                   "markdown_preview_visible",
+                                   "default_directory",
+                                   "window_size",
+                                   "window_maximized",
+                                   "last_opened_file",
+                                   "settings_revision"};
         QCOMPARE(names(preference_keys()), expected);
 
         QStringList seeded = names(seeded_preference_keys());
         seeded.sort();
-        QStringList expected_seeded{"google_search_url_prefix", "sorkuvai_search_url_prefix",
-                                    "word_index_backdrop_opacity_dark", "word_index_backdrop_opacity_light",
-                                    "word_index_text_opacity", "word_index_halo_opacity_dark",
-                                    "word_index_halo_opacity_light", "word_index_color", "word_index_alignment",
-                                    "appearance_theme_mode", "appearance_custom_bg", "appearance_custom_fg"};
+        QStringList expected_seeded{"google_search_url_prefix",
+                                    "sorkuvai_search_url_prefix",
+                                    "word_index_backdrop_opacity_dark",
+                                    "word_index_backdrop_opacity_light",
+                                    "word_index_text_opacity",
+                                    "word_index_halo_opacity_dark",
+                                    "word_index_halo_opacity_light",
+                                    "word_index_color",
+                                    "word_index_alignment",
+                                    "appearance_theme_mode",
+                                    "appearance_custom_bg",
+                                    "appearance_custom_fg"};
         expected_seeded.sort();
         QCOMPARE(seeded, expected_seeded);
         QCOMPARE(names(machine_local_settings_keys()),
@@ -453,26 +491,25 @@ private Q_SLOTS:
                             {"font_weight", nullptr},
                             {"reopen_last_file_on_launch", true}};
         QTest::newRow("absent keys of the current-value kind keep the window's value")
-            << none << changed
-            << SettingsDict{{"auto_hide_scrollbar", true},
-                            {"status_show_words", false},
-                            {"status_show_sentences", false},
-                            {"status_show_chars", false},
-                            {"status_show_line", false},
-                            {"status_show_col", false},
-                            {"quick_switch_enabled", false},
-                            {"force_anjal_english", false},
-                            {"appearance_theme_mode", "dark"},
-                            {"appearance_custom_bg", "#123456"},
-                            {"appearance_custom_fg", "#abcdef"},
-                            {"unicode_substring_highlight", true},
-                            {"reading_time_enabled", true},
-                            {"word_index_enabled", true},
-                            {"word_index_adaptive_density", false},
-                            {"word_index_color", "black"},
-                            {"word_index_alignment", "left"},
-                            {"markdown_preview_split", {300, 500}},
-                            {"markdown_preview_visible", true}};
+            << none << changed << SettingsDict{{"auto_hide_scrollbar", true},
+                                               {"status_show_words", false},
+                                               {"status_show_sentences", false},
+                                               {"status_show_chars", false},
+                                               {"status_show_line", false},
+                                               {"status_show_col", false},
+                                               {"quick_switch_enabled", false},
+                                               {"force_anjal_english", false},
+                                               {"appearance_theme_mode", "dark"},
+                                               {"appearance_custom_bg", "#123456"},
+                                               {"appearance_custom_fg", "#abcdef"},
+                                               {"unicode_substring_highlight", true},
+                                               {"reading_time_enabled", true},
+                                               {"word_index_enabled", true},
+                                               {"word_index_adaptive_density", false},
+                                               {"word_index_color", "black"},
+                                               {"word_index_alignment", "left"},
+                                               {"markdown_preview_split", {300, 500}},
+                                               {"markdown_preview_visible", true}};
         QTest::newRow("absent machine-local keys take their defaults")
             << none << changed
             << SettingsDict{{"default_directory", ""},
@@ -486,16 +523,15 @@ private Q_SLOTS:
             << SettingsDict{{"word_wrap", false}, {"auto_hide_scrollbar", false}, {"appearance_theme_mode", " Light"}}
             << changed
             << SettingsDict{{"word_wrap", false}, {"auto_hide_scrollbar", false}, {"appearance_theme_mode", "light"}};
-        QTest::newRow("flags by truth value")
-            << SettingsDict{{"word_wrap", 0},
-                            {"line_numbers_visible", "no"},
-                            {"status_show_words", SettingsDict::array()},
-                            {"reading_time_enabled", {{"a", 0}}}}
-            << fresh
-            << SettingsDict{{"word_wrap", false},
-                            {"line_numbers_visible", true},
-                            {"status_show_words", false},
-                            {"reading_time_enabled", true}};
+        QTest::newRow("flags by truth value") << SettingsDict{{"word_wrap", 0},
+                                                              {"line_numbers_visible", "no"},
+                                                              {"status_show_words", SettingsDict::array()},
+                                                              {"reading_time_enabled", {{"a", 0}}}}
+                                              << fresh
+                                              << SettingsDict{{"word_wrap", false},
+                                                              {"line_numbers_visible", true},
+                                                              {"status_show_words", false},
+                                                              {"reading_time_enabled", true}};
 
         Preferences messy;
         messy.appearance_theme_mode = QStringLiteral("  LIGHT");
@@ -503,13 +539,13 @@ private Q_SLOTS:
         messy.appearance_custom_fg = QStringLiteral("#abc");
         messy.word_index_color = QStringLiteral(" Blue ");
         messy.word_index_alignment = QStringLiteral("CENTER");
-        QTest::newRow("a kept current value is corrected")
-            << none << messy
-            << with(opacities(76, 68, 255, 230, 240), {{"appearance_theme_mode", "light"},
-                                                       {"appearance_custom_bg", "#abcdef"},
-                                                       {"appearance_custom_fg", "#f1f3f4"},
-                                                       {"word_index_color", "blue"},
-                                                       {"word_index_alignment", "center"}});
+        QTest::newRow("a kept current value is corrected") << none << messy
+                                                           << with(opacities(76, 68, 255, 230, 240),
+                                                                   {{"appearance_theme_mode", "light"},
+                                                                    {"appearance_custom_bg", "#abcdef"},
+                                                                    {"appearance_custom_fg", "#f1f3f4"},
+                                                                    {"word_index_color", "blue"},
+                                                                    {"word_index_alignment", "center"}});
 
         const SettingsDict black_preset = opacities(88, 76, 235, 240, 240);
         QTest::newRow("absent opacities follow the stored colour")
@@ -528,14 +564,13 @@ private Q_SLOTS:
                             {"word_index_halo_opacity_dark", SettingsDict::object()},
                             {"word_index_halo_opacity_light", "x"}}
             << fresh << opacities(72, 64, 255, 220, 230);
-        QTest::newRow("stored opacities are clamped")
-            << SettingsDict{{"word_index_text_opacity", 300},
-                            {"word_index_halo_opacity_dark", -5},
-                            {"word_index_halo_opacity_light", " 17 "}}
-            << fresh
-            << SettingsDict{{"word_index_text_opacity", 255},
-                            {"word_index_halo_opacity_dark", 0},
-                            {"word_index_halo_opacity_light", 17}};
+        QTest::newRow("stored opacities are clamped") << SettingsDict{{"word_index_text_opacity", 300},
+                                                                      {"word_index_halo_opacity_dark", -5},
+                                                                      {"word_index_halo_opacity_light", " 17 "}}
+                                                      << fresh
+                                                      << SettingsDict{{"word_index_text_opacity", 255},
+                                                                      {"word_index_halo_opacity_dark", 0},
+                                                                      {"word_index_halo_opacity_light", 17}};
 
         QTest::newRow("an invalid divider keeps the current one")
             << SettingsDict{{"markdown_preview_split", {400, 0}}} << changed
@@ -543,9 +578,9 @@ private Q_SLOTS:
         QTest::newRow("a valid divider replaces the current one")
             << SettingsDict{{"markdown_preview_split", {400, 600}}} << changed
             << SettingsDict{{"markdown_preview_split", {400, 600}}};
-        QTest::newRow("font values")
-            << SettingsDict{{"font_family", 7}, {"font_size", 12.0}, {"font_weight", "bold"}} << changed
-            << SettingsDict{{"font_family", ""}, {"font_size", 12}, {"font_weight", nullptr}};
+        QTest::newRow("font values") << SettingsDict{{"font_family", 7}, {"font_size", 12.0}, {"font_weight", "bold"}}
+                                     << changed
+                                     << SettingsDict{{"font_family", ""}, {"font_size", 12}, {"font_weight", nullptr}};
         QTest::newRow("an empty family and a fractional weight")
             << SettingsDict{{"font_family", ""}, {"font_size", "14"}, {"font_weight", 450.9}} << fresh
             << SettingsDict{{"font_family", ""}, {"font_size", 12}, {"font_weight", 450}};
@@ -640,7 +675,10 @@ private Q_SLOTS:
         row("no divider", [](Preferences& p) { p.markdown_preview_split.clear(); },
             {{"markdown_preview_split", SettingsDict::array()}});
         row("a collapsed divider is written as reported",
-            [](Preferences& p) { p.markdown_preview_split = {800, 0}; }, {{"markdown_preview_split", {800, 0}}});
+            [](Preferences& p) {
+                p.markdown_preview_split = {800, 0};
+            },
+            {{"markdown_preview_split", {800, 0}}});
     }
 
     void writing_corrects_fields()

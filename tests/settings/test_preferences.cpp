@@ -80,25 +80,26 @@ private Q_SLOTS:
             "\"appearance_custom_bg\": \"#ABCDEF\", \"autosave_interval\": 2.9, "
             "\"window_size\": {\"width\": 1200, \"height\": 800}, \"window_maximized\": true}");
         Notepad& w = *p.window;
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_color, QStringLiteral("yellow"));
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_backdrop_opacity_dark, 72);
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_backdrop_opacity_light, 64);
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_text_opacity, 255);
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_halo_opacity_dark, 220);
-        QCOMPARE(NotepadProbe(w)._preference_values().word_index_halo_opacity_light, 230);
+        const NotepadProbe probe(w);
+        QCOMPARE(probe._preference_values().word_index_color, QStringLiteral("yellow"));
+        QCOMPARE(probe._preference_values().word_index_backdrop_opacity_dark, 72);
+        QCOMPARE(probe._preference_values().word_index_backdrop_opacity_light, 64);
+        QCOMPARE(probe._preference_values().word_index_text_opacity, 255);
+        QCOMPARE(probe._preference_values().word_index_halo_opacity_dark, 220);
+        QCOMPARE(probe._preference_values().word_index_halo_opacity_light, 230);
         QVERIFY(!w.editor->isWordWrap());
         QVERIFY(!w.wrap_act->isChecked());
-        QCOMPARE(NotepadProbe(w).view().line_spacing_preset(), QStringLiteral("one_half_lines"));
+        QCOMPARE(probe.view().line_spacing_preset(), QStringLiteral("one_half_lines"));
         QVERIFY(w.line_spacing_one_half_act->isChecked());
         QCOMPARE(w.editor->textMarginPercent(), 15);
         QVERIFY(w.margin_15_act->isChecked());
-        QCOMPARE(NotepadProbe(w)._preference_values().tamil_reading_wpm, 150);
-        QCOMPARE(NotepadProbe(w)._preference_values().english_reading_wpm, 300);
+        QCOMPARE(probe._preference_values().tamil_reading_wpm, 150);
+        QCOMPARE(probe._preference_values().english_reading_wpm, 300);
         QCOMPARE(w.editor->font().pointSize(), 12);
-        QCOMPARE(NotepadProbe(w)._preference_values().appearance_custom_bg, QStringLiteral("#abcdef"));
-        QCOMPARE(NotepadProbe(w).autosaver().interval_minutes(), 2);
+        QCOMPARE(probe._preference_values().appearance_custom_bg, QStringLiteral("#abcdef"));
+        QCOMPARE(probe.autosaver().interval_minutes(), 2);
         QCOMPARE(w.size(), QSize(1200, 800));
-        QVERIFY(NotepadProbe(w).restore_maximized());
+        QVERIFY(probe.restore_maximized());
 
         // The seeding step wrote the corrected colour and opacities back.
         const SettingsDict file = read_json(p.settings_path());
@@ -147,14 +148,15 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = NotepadProbe(w).preferences().manager().path();
+        PreferencesStore& store = NotepadProbe(w).preferences();
+        const QString path = store.manager().path();
         const QByteArray before = read_bytes(path);
         for (int i = 0; i < 20; ++i)
             NotepadProbe(w).view()._change_font_size(1);
         QCOMPARE(read_bytes(path), before);
-        QVERIFY(NotepadProbe(w).preferences().deferred_save_timer()->isActive());
-        QCOMPARE(NotepadProbe(w).preferences().deferred_save_timer()->interval(), 400);
-        QSignalSpy fired(NotepadProbe(w).preferences().deferred_save_timer(), &QTimer::timeout);
+        QVERIFY(store.deferred_save_timer()->isActive());
+        QCOMPARE(store.deferred_save_timer()->interval(), 400);
+        QSignalSpy fired(store.deferred_save_timer(), &QTimer::timeout);
         QVERIFY(fired.wait(2000));
         const SettingsDict file = read_json(path);
         QCOMPARE(file["settings_revision"].get<int>(), 2);
@@ -252,15 +254,16 @@ private Q_SLOTS:
                     [&](ScriptedPrompts&) {},
                     named.isEmpty() ? std::nullopt : std::optional<QString>(docs.filePath(named)), restore_flag);
         Notepad& w = *p.window;
+        const NotepadProbe probe(w);
 
-        QCOMPARE(NotepadProbe(w).document().current_path,
+        QCOMPARE(probe.document().current_path,
                  opened.isEmpty() ? std::nullopt : std::optional<QString>(docs.filePath(opened)));
-        QVERIFY(!NotepadProbe(w).last_session_file()); // used or forgotten once start-up is over
+        QVERIFY(!probe.last_session_file()); // used or forgotten once start-up is over
         // A missing named file is reported; the fallback itself opens silently.
         QCOMPARE(p.prompts->records().size(), named == QLatin1String("gone.txt") ? 1 : 0);
         // The preference itself is never touched by the launch.
         QCOMPARE(w.reopen_last_act->isChecked(), preference);
-        QVERIFY(NotepadProbe(w)._save_preferences());
+        QVERIFY(probe._save_preferences());
         QCOMPARE(read_json(p.settings_path())["reopen_last_file_on_launch"].get<bool>(), preference);
     }
 
@@ -268,24 +271,26 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).preferences()._report_settings_save_failure(QStringLiteral("disk full"));
+        PreferencesStore& store = NotepadProbe(w).preferences();
+        store._report_settings_save_failure(QStringLiteral("disk full"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not save settings — see Help › Debug Info for details"));
         w.statusBar()->clearMessage();
-        NotepadProbe(w).preferences()._report_settings_save_failure(QString());
+        store._report_settings_save_failure(QString());
         QCOMPARE(w.statusBar()->currentMessage(), QString());
-        QCOMPARE(NotepadProbe(w).preferences().last_save_error(), QStringLiteral("unknown error"));
+        QCOMPARE(store.last_save_error(), QStringLiteral("unknown error"));
         // The next good write re-arms the warning.
         QVERIFY(NotepadProbe(w)._save_preferences());
-        QVERIFY(!NotepadProbe(w).preferences().save_warned());
+        QVERIFY(!store.save_warned());
     }
 
     void closing_with_a_reset_pending_writes_nothing()
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = NotepadProbe(w).preferences().manager().path();
-        QVERIFY(NotepadProbe(w).preferences().manager().save(SettingsDict::object()));
-        NotepadProbe(w).preferences().mark_reset_pending();
+        PreferencesStore& store = NotepadProbe(w).preferences();
+        const QString path = store.manager().path();
+        QVERIFY(store.manager().save(SettingsDict::object()));
+        store.mark_reset_pending();
         QVERIFY(!NotepadProbe(w)._save_preferences());
         QVERIFY(w.close());
         QCOMPARE(read_bytes(path), QByteArray("{}"));
@@ -295,9 +300,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        NotepadProbe(w).view()._set_text_margin_percent(20, false, false);
+        const NotepadProbe probe(w);
+        probe.view()._set_text_margin_percent(20, false, false);
         QVERIFY(w.close());
-        QCOMPARE(read_json(NotepadProbe(w).preferences().manager().path())["text_margin_percent"].get<int>(), 20);
+        QCOMPARE(read_json(probe.preferences().manager().path())["text_margin_percent"].get<int>(), 20);
     }
 
     void two_windows_in_two_processes_keep_both_changes()

@@ -20,7 +20,10 @@ namespace kavrel {
 class NotepadProbe {
 public:
     // Tests hold windows as they like; the probe reaches into them either way.
-    explicit NotepadProbe(const Notepad& window) : w(const_cast<Notepad&>(window)) {}
+    explicit NotepadProbe(const Notepad& window)
+        : w(const_cast<Notepad&>(window))
+    {
+    }
 
     // --- The areas
     DocumentState& document() const { return *w._document; }
@@ -46,8 +49,7 @@ public:
     Preferences _preference_values() const { return w._preference_values(); }
     // Changes the live preferences as `change` says and applies them, like a settings file read
     // at start-up; nothing is saved.
-    template <typename Change>
-    void change_preferences(Change change) const
+    template <typename Change> void change_preferences(Change change) const
     {
         Preferences p = w._preference_values();
         change(p);
