@@ -98,6 +98,8 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     unify_newlines(doc.text);
     doc.encoding = decoded->encoding;
     doc.had_bom = decoded->had_bom;
+    // The report counted CR LF and a lone CR as one line end each, as unify_newlines leaves them.
+    doc.damage = decoded->damage;
     return doc;
 }
 

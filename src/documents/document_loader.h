@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/decoding.h"
+
 #include <QString>
+
+#include <optional>
 #include <variant>
 
 namespace kavrel {
@@ -26,6 +30,9 @@ struct LoadedDocument {
     QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
     bool had_bom = false;
     QString newline;  // "", "CRLF", "LF" or "CR": the dominant style on disk
+    // Set when the file was read as UTF-8 past damaged bytes, each now one U+FFFD in `text`: a
+    // save writes those instead of the bytes. Its line and column hold for `text` as unified.
+    std::optional<DamageReport> damage;
 };
 
 struct LoadRequest {
@@ -37,9 +44,9 @@ struct LoadRequest {
 
 // Reads, checks and decodes a text file without touching any window: the path normalised,
 // the file required to exist and be a regular file no larger than MAX_OPEN_FILE_BYTES, its
-// bytes decoded strictly (UTF-8, UTF-16 or UTF-32, with or without byte-order mark), the
-// newline style detected and unified. On failure returns the message to show, worded for
-// the user; it never throws.
+// bytes decoded by decode_text_bytes (UTF-8, UTF-16 or UTF-32, with or without byte-order mark,
+// or UTF-8 with a few damaged bytes, which `damage` then reports), the newline style detected
+// and unified. On failure returns the message to show, worded for the user; it never throws.
 std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& request);
 
 } // namespace kavrel

@@ -197,6 +197,28 @@ private Q_SLOTS:
         QCOMPARE(std::get<LoadedDocument>(loaded).text.size(), MAX_OPEN_FILE_BYTES);
     }
 
+    void loader_reports_damaged_utf8()
+    {
+        // Line ends CR LF, lone CR and LF, and a Latin-1 «é» on the third line after an emoji.
+        const QString path = fixture(QStringLiteral("utf8-stray-byte.txt"));
+        const auto loaded = load_text_document({path, QDir::homePath(), QDir::currentPath(), false});
+        QVERIFY(std::holds_alternative<LoadedDocument>(loaded));
+        const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+        QCOMPARE(doc.encoding, QStringLiteral("utf-8"));
+        QVERIFY(doc.damage.has_value());
+        QCOMPARE(doc.damage->sequences, 1);
+        QCOMPARE(doc.damage->bytes, 1);
+        QCOMPARE(doc.damage->first_offset, 38);
+        // Line and column hold for the text as the editor gets it, line ends unified.
+        QCOMPARE(doc.damage->first_line, 3);
+        QCOMPARE(doc.damage->first_column, 13);
+        QCOMPARE(doc.text.split(QLatin1Char('\n')).at(2).at(12), QChar(0xFFFD));
+
+        const auto clean = load_text_document({fixture(QStringLiteral("utf8-crlf.txt")), QDir::homePath(),
+                                               QDir::currentPath(), false});
+        QVERIFY(!std::get<LoadedDocument>(clean).damage.has_value());
+    }
+
     void open_dialog()
     {
         WindowFixture f;
