@@ -152,8 +152,8 @@ void Notepad::_show_status(const QString& text, int timeout_ms)
 
 void Notepad::_update_title()
 {
-    setWindowTitle(
-        window_title(_document->current_path, editor->document()->isModified(), !_document->_holds_document_lock()));
+    setWindowTitle(window_title(_document->current_path, editor->document()->isModified(),
+                                !_document->_holds_document_lock(), _document->damage().has_value()));
 }
 
 bool Notepad::_maybe_save_changes()

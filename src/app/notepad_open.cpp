@@ -12,6 +12,7 @@
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
+#include "settings/app_data.h"
 #include "ui/prompts.h"
 
 #include <QDir>
@@ -61,6 +62,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
 
     _document->set_source_format({doc.encoding, doc.had_bom, doc.newline});
     _document->set_path(doc.path, doc.io_path);
+    _document->set_damage(doc.damage, doc.io_path);
     const bool owns_document = _document->_acquire_document_lock(doc.path);
 
     editor->document()->setModified(false);
@@ -75,6 +77,11 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
         _autosaver->_write_autosave_log(document_lock_not_acquired_log_message(doc.path));
         if (notify_errors)
             _warn_document_open_elsewhere();
+    }
+    if (doc.damage && notify_errors) {
+        _prompts->warning(this, QStringLiteral("Damaged Text"),
+                          damaged_text_warning(QFileInfo(doc.path).fileName(), *doc.damage,
+                                               app_data_dir(_home_dir, _macos_is_sandboxed())));
     }
     _warn_if_save_will_convert();
     if (!_autosaver->is_enabled())

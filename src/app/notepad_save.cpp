@@ -81,6 +81,9 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
             target = _io_path(path);
             ++_document->_saves_since_grant;
         }
+        // A file read with damaged bytes keeps its original before anything replaces it.
+        if (const std::optional<QString> kept = _document->keep_original_before_write(target))
+            _autosaver->_write_autosave_log(damaged_original_kept_log_message(*kept));
         const QString text = editor->documentText();
         if (_document_writer)
             _document_writer(target, text);
@@ -94,7 +97,7 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
     }
 
     // What is on disk now is what every save writes.
-    _document->set_source_format(SourceFormat::as_saved());
+    _document->mark_written();
     editor->document()->setModified(false);
     _autosaver->manual_save_succeeded();
     if (!_document->_holds_document_lock())

@@ -6,11 +6,13 @@
 
 namespace kavrel {
 
-QString window_title(const std::optional<QString>& path, bool modified, bool shared)
+QString window_title(const std::optional<QString>& path, bool modified, bool shared, bool damaged)
 {
     QString title = path ? QFileInfo(QDir::fromNativeSeparators(*path)).fileName() : QStringLiteral("Untitled");
     if (modified)
         title += QLatin1Char('*');
+    if (damaged)
+        title += QLatin1String(" (saving replaces unreadable bytes)");
     if (shared)
         title += QLatin1String(" (open in another window)");
     title += QLatin1String(" - Kavrel");

@@ -8,6 +8,6 @@ namespace kavrel {
 
 // "{name}{*}{ (open in another window)} - Kavrel": the name is the last component of the
 // path, or "Untitled"; "*" while modified; the shared mark while another window owns the file.
-QString window_title(const std::optional<QString>& path, bool modified, bool shared);
+QString window_title(const std::optional<QString>& path, bool modified, bool shared, bool damaged = false);
 
 } // namespace kavrel

@@ -66,6 +66,16 @@ QString empty_recovery_folder_question()
 
 QString failure_copy_name(const std::optional<QString>& document_path, const QDateTime& local_time)
 {
+    return kept_copy_name(QStringLiteral("unsaved"), document_path, local_time);
+}
+
+QString damaged_original_name(const QString& document_path, const QDateTime& local_time)
+{
+    return kept_copy_name(QStringLiteral("damaged"), document_path, local_time);
+}
+
+QString kept_copy_name(const QString& prefix, const std::optional<QString>& document_path, const QDateTime& local_time)
+{
     QString stem = QStringLiteral("untitled");
     QString suffix = QStringLiteral(".txt");
     if (document_path) {
@@ -83,8 +93,8 @@ QString failure_copy_name(const std::optional<QString>& document_path, const QDa
         if (lower == QLatin1String(".txt") || lower == QLatin1String(".md") || lower == QLatin1String(".markdown"))
             suffix = extension;
     }
-    return QStringLiteral("unsaved-%1-%2%3")
-        .arg(stem, local_time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+    return QStringLiteral("%1-%2-%3%4")
+        .arg(prefix, stem, local_time.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
 }
 
 AutosaveFailureMessage autosave_failure_message(const QString& document_path, bool denied, bool sandboxed,

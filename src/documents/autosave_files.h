@@ -50,6 +50,13 @@ QString empty_recovery_folder_question();
 // `local_time` as YYYYMMDD-HHMMSS.
 QString failure_copy_name(const std::optional<QString>& document_path, const QDateTime& local_time);
 
+// "damaged-{stem}-{stamp}{suffix}" for the original bytes of a document that opened with
+// unreadable bytes replaced; the parts as for failure copies.
+QString damaged_original_name(const QString& document_path, const QDateTime& local_time);
+
+// "{prefix}-{stem}-{stamp}{suffix}", the shape both names above share.
+QString kept_copy_name(const QString& prefix, const std::optional<QString>& document_path, const QDateTime& local_time);
+
 // What the "Auto-save Failed" box says, and whether it offers Save As (a permission error
 // inside the macOS sandbox, where choosing the file again restores access).
 struct AutosaveFailureMessage {

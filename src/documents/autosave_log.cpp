@@ -101,6 +101,11 @@ QString failure_copy_log_message(const QString& target)
     return QStringLiteral("FAILURE COPY: kept text at %1").arg(target);
 }
 
+QString damaged_original_kept_log_message(const QString& target)
+{
+    return QStringLiteral("DAMAGED ORIGINAL: kept the file's bytes at %1").arg(quote_path_for_log(target));
+}
+
 QString failure_copy_failed_log_message(const FileError& error)
 {
     return QStringLiteral("FAILURE COPY FAILED: %1").arg(quote_error_for_log(error));

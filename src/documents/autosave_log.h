@@ -37,6 +37,8 @@ QString autosave_superseded_log_message(const std::optional<QString>& path);
 QString autosave_failed_log_message(const FileError& error, const std::optional<QString>& path);
 QString failure_copy_log_message(const QString& target);
 QString failure_copy_failed_log_message(const FileError& error);
+// The original bytes of a file read with damaged bytes, kept before the first write over it.
+QString damaged_original_kept_log_message(const QString& target);
 // Both durations in seconds, rounded to whole numbers (halves to even).
 QString watchdog_log_message(double elapsed_seconds, double threshold_seconds, const std::optional<QString>& path);
 QString document_lock_not_acquired_log_message(const QString& path);

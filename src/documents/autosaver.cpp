@@ -179,8 +179,17 @@ void Autosaver::_autosave()
     if (_autosave_in_progress)
         return;
 
-    const QString text = _editor->documentText();
     const QString path = *_document.current_path;
+    // A file read with damaged bytes keeps its original before anything replaces it; where
+    // that cannot be done, the file is not written at all.
+    try {
+        if (const std::optional<QString> kept = _document.keep_original_before_write(path))
+            _write_autosave_log(damaged_original_kept_log_message(*kept));
+    } catch (const FileError& error) {
+        _on_autosave_failure(error);
+        return;
+    }
+    const QString text = _editor->documentText();
     // The document stays marked modified while the write runs: until the file holds the text,
     // closing, New and Open must still ask about it. The success report clears the mark if
     // nothing was typed in the meantime.
@@ -222,6 +231,8 @@ void Autosaver::_on_autosave_success()
     _autosave_started_at = 0.0;
     if (_document_edits == _autosave_snapshot_edits)
         _editor->document()->setModified(false);
+    // The file holds the replacement characters now.
+    _document.set_damage(std::nullopt, QString());
     Q_EMIT title_changed();
     Q_EMIT status_message(QStringLiteral("Auto-saved"), 1500);
 }

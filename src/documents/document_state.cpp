@@ -7,7 +7,9 @@
 #include "documents/sandbox_access.h"
 #include "settings/app_data.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 
 namespace kavrel {
@@ -37,7 +39,36 @@ void DocumentState::reset_to_untitled()
     _grant_path.reset();
     _saves_since_grant = 0;
     _source_format = {};
+    _damage.reset();
+    _damaged_original.reset();
     _release_document_lock();
+}
+
+void DocumentState::mark_written()
+{
+    _source_format = SourceFormat::as_saved();
+    _damage.reset();
+}
+
+void DocumentState::set_damage(std::optional<DamageReport> damage, const QString& source)
+{
+    _damage = damage;
+    _damaged_original = damage ? std::optional<QString>(source) : std::nullopt;
+}
+
+std::optional<QString> DocumentState::keep_original_before_write(const QString& target)
+{
+    if (!_damaged_original)
+        return std::nullopt;
+    const QFileInfo original(*_damaged_original);
+    // Written elsewhere (Save As), the damaged file stays as it is; gone, there is nothing to keep.
+    if (!original.exists() || original.canonicalFilePath() != QFileInfo(target).canonicalFilePath())
+        return std::nullopt;
+    const QString copy = keep_damaged_original(*_damaged_original, current_path.value_or(*_damaged_original),
+                                               app_data_dir(_home_dir, _macos_is_sandboxed()),
+                                               QDateTime::currentDateTime());
+    _damaged_original.reset();
+    return copy;
 }
 
 QString DocumentState::_describe_source_format() const
@@ -48,8 +79,11 @@ QString DocumentState::_describe_source_format() const
 
 QStringList DocumentState::_pending_conversions() const
 {
-    return pending_conversions(_source_format.encoding, _source_format.had_bom, _source_format.newline,
-                               native_newline());
+    QStringList conversions = pending_conversions(_source_format.encoding, _source_format.had_bom,
+                                                  _source_format.newline, native_newline());
+    if (_damage)
+        conversions << damaged_bytes_conversion(_damage->bytes);
+    return conversions;
 }
 
 QString DocumentState::_document_lock_path(const QString& path, const QString& home)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/damaged_text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,10 +52,24 @@ public:
     // --- Source format
     const SourceFormat& source_format() const { return _source_format; }
     void set_source_format(SourceFormat format) { _source_format = std::move(format); }
+    // A save wrote the document: the file now holds UTF-8 as every save writes it, and no
+    // damaged bytes any more.
+    void mark_written();
     // The format in words, as Debug Info shows it; for an untitled document, what a save writes.
     QString _describe_source_format() const;
     // What a save will change about the file, in the words of the conversion notice.
     QStringList _pending_conversions() const;
+
+    // --- Damaged text
+    // The unreadable bytes the open file was read with, until a write replaces them.
+    const std::optional<DamageReport>& damage() const { return _damage; }
+    // The file at `source` (the path string the file layer opened) was read with `damage`.
+    void set_damage(std::optional<DamageReport> damage, const QString& source);
+    // Before a write to `target`: when the open file was read with damaged bytes and `target`
+    // is that file, copies its original bytes into the app data folder, once. Returns the
+    // copy's path, or none when nothing needed keeping. Throws FileError when the copy cannot
+    // be made; nothing may then write over the file.
+    std::optional<QString> keep_original_before_write(const QString& target);
 
     // --- Document lock
     // The lock file of the document at `path` in the app data folder under `home` (empty: the
@@ -81,6 +97,9 @@ public:
 private:
     QString _home_dir;
     SourceFormat _source_format;
+    std::optional<DamageReport> _damage;
+    // The damaged file whose bytes are still to be kept before anything writes over it.
+    std::optional<QString> _damaged_original;
     std::atomic<qint64> _save_generation{0};
     // Kept after a refused attempt too, so that the owner's process id can be read.
     std::unique_ptr<QLockFile> _document_lock;

@@ -277,7 +277,11 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, name);
         const std::optional<QString> document = path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-        QCOMPARE(kavrel::failure_copy_name(document, QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))), name);
+        const QDateTime time(QDate(2025, 3, 7), QTime(9, 5, 3));
+        QCOMPARE(kavrel::failure_copy_name(document, time), name);
+        // A damaged file's kept original is named the same way under its own prefix.
+        if (document)
+            QCOMPARE(kavrel::damaged_original_name(*document, time), QString(name).replace(0, 7, QStringLiteral("damaged")));
     }
 
     void emptying_the_recovery_folder_keeps_the_own_copy_and_other_files()

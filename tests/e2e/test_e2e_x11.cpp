@@ -87,6 +87,7 @@ private Q_SLOTS:
     void second_window_marks_the_shared_document();
     void corrupt_settings_exit_leaves_the_file_alone();
     void word_index_shortcut_toggles_and_is_remembered();
+    void cut_tamil_file_opens_with_a_warning_and_keeps_its_original();
 
 private:
     QString program_dir() const { return _dir->filePath(QStringLiteral("program")); }
@@ -547,5 +548,39 @@ void EndToEndTest::word_index_shortcut_toggles_and_is_remembered()
     QVERIFY(finished_cleanly(app));
 }
 
+void EndToEndTest::cut_tamil_file_opens_with_a_warning_and_keeps_its_original()
+{
+    // A Tamil file cut after 20 bytes: the first 19 are whole characters, the 20th starts one.
+    const QByteArray cut = QStringLiteral("தமிழ் நாடு hello").toUtf8().left(20);
+    const QString path = home_file(QStringLiteral("cut.txt"));
+    QVERIFY(write_bytes(path, cut));
+
+    QProcess* app = launch({path});
+    const std::optional<XWindow> warning = wait_window(app, named(QStringLiteral("Damaged Text")), kWindowTimeoutMs);
+    QVERIFY(warning);
+    QVERIFY(keys(*warning, {QStringLiteral("Return")}));
+    const QString damaged_title = QStringLiteral("cut.txt (saving replaces unreadable bytes) - Kavrel");
+    std::optional<XWindow> main = wait_window(app, named(damaged_title), kStepTimeoutMs);
+    QVERIFY(main);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
+    QVERIFY(type(*main, QStringLiteral(" and more")));
+    QVERIFY(wait_window(app, named(QStringLiteral("cut.txt* (saving replaces unreadable bytes) - Kavrel")),
+                        kStepTimeoutMs));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QVERIFY(wait_window(app, named(QStringLiteral("cut.txt - Kavrel")), kStepTimeoutMs));
+
+    // The editor showed «தமிழ் ந» and one U+FFFD, which the save wrote with the typed text.
+    QCOMPARE(file_bytes(path), (QStringLiteral("தமிழ் ந") + QChar(0xFFFD) + QStringLiteral(" and more")).toUtf8());
+    const QDir kept(home_file(QStringLiteral("Documents/Kavrel")));
+    const QStringList originals = kept.entryList({QStringLiteral("damaged-cut-*.txt")}, QDir::Files);
+    QCOMPARE(originals.size(), 1);
+    QCOMPARE(file_bytes(kept.filePath(originals.first())), cut);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
 QTEST_GUILESS_MAIN(EndToEndTest)
+
 #include "test_e2e_x11.moc"
