@@ -8,11 +8,11 @@
 #include "settings/preference_schema.h"
 #include "settings/preferences.h"
 #include "settings/settings_json.h"
+#include "ui/check_marks.h"
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -83,12 +83,8 @@ void StatusCounters::apply_preferences(const Preferences& p)
         {_commands.chars, _status_show_chars}, {_commands.line, _status_show_line},
         {_commands.col, _status_show_col},
     };
-    for (const auto& [action, checked] : marks) {
-        if (action) {
-            const QSignalBlocker blocker(action);
-            action->setChecked(checked);
-        }
-    }
+    for (const auto& [action, checked] : marks)
+        set_checked_quietly(action, checked);
     _show_counter_labels();
     _reading_time_enabled = p.reading_time_enabled;
     reading_time_label->setVisible(_reading_time_enabled);

@@ -6,12 +6,12 @@
 #include "editor/search_text.h"
 #include "editor/selected_text.h"
 #include "settings/preferences.h"
+#include "ui/check_marks.h"
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
-#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -46,10 +46,7 @@ void WordHighlighter::set_command(QAction* partial_highlight)
 void WordHighlighter::apply_preferences(const Preferences& p)
 {
     _unicode_substring_highlight = p.unicode_substring_highlight;
-    if (_command) {
-        const QSignalBlocker blocker(_command);
-        _command->setChecked(_unicode_substring_highlight);
-    }
+    set_checked_quietly(_command, _unicode_substring_highlight);
 }
 
 void WordHighlighter::store_preferences(Preferences& p) const

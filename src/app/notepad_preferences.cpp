@@ -16,12 +16,12 @@
 #include "settings/preference_table.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
+#include "ui/check_marks.h"
 #include "ui/prompts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QSignalBlocker>
 #include <QTextBrowser>
 
 namespace kavrel {
@@ -48,10 +48,7 @@ void Notepad::_apply_preferences(const Preferences& p)
     // Keyboard switching, web search and the preview keep their applied values here.
     _carried = p;
     _restore_last_session = p.reopen_last_file_on_launch;
-    if (reopen_last_act) {
-        const QSignalBlocker blocker(reopen_last_act);
-        reopen_last_act->setChecked(_restore_last_session);
-    }
+    set_checked_quietly(reopen_last_act, _restore_last_session);
     // The pane only ever opens for a Markdown document, and none is open while applying.
     _carried.markdown_preview_visible = false;
     preview->hide();

@@ -10,6 +10,7 @@
 #include "platform/monotonic_clock.h"
 #include "settings/app_data.h"
 #include "settings/settings_manager.h"
+#include "ui/check_marks.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
 
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalBlocker>
 #include <QTimer>
 
 #include <exception>
@@ -146,17 +146,7 @@ void Autosaver::_set_autosave_interval(int minutes)
 
 void Autosaver::_update_autosave_menu(int minutes)
 {
-    if (!_interval_commands)
-        return;
-    // An interval without an entry leaves every entry unchecked, which an exclusive group
-    // would not allow while it is exclusive.
-    const auto exclusion = _interval_commands->exclusionPolicy();
-    _interval_commands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (QAction* action : _interval_commands->actions()) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(action->data().toInt() == minutes);
-    }
-    _interval_commands->setExclusionPolicy(exclusion);
+    check_group_entries(_interval_commands, [minutes](const QVariant& data) { return data.toInt() == minutes; });
 }
 
 // --- The tick and its background write -----------------------------------------------------

@@ -5,41 +5,16 @@
 #include "editor/line_spacing.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences.h"
+#include "ui/check_marks.h"
 #include "ui/prompts.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
 namespace kavrel {
-namespace {
-
-void set_checked_quietly(QAction* action, bool checked)
-{
-    if (!action)
-        return;
-    const QSignalBlocker blocker(action);
-    action->setChecked(checked);
-}
-
-// Checks the entries of `group` whose data `matches` and unchecks the others; no entry may
-// match (a margin of 0 has none), which an exclusive group alone would not allow.
-template <typename Matches> void check_group_entry(QActionGroup* group, Matches matches)
-{
-    if (!group)
-        return;
-    const auto exclusion = group->exclusionPolicy();
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (QAction* action : group->actions())
-        set_checked_quietly(action, matches(action->data()));
-    group->setExclusionPolicy(exclusion);
-}
-
-} // namespace
-
 EditorView::EditorView(CodeEditor* editor, Prompts& prompts, QWidget* dialog_parent)
     : _editor(editor)
     , _prompts(prompts)
@@ -128,14 +103,14 @@ void EditorView::_apply_line_spacing_to_document(double percent)
 void EditorView::_update_line_spacing_menu(const QString& preset)
 {
     const QString key = normalize_line_spacing_preset(preset);
-    check_group_entry(_commands.line_spacing, [&key](const QVariant& data) { return data.toString() == key; });
+    check_group_entries(_commands.line_spacing, [&key](const QVariant& data) { return data.toString() == key; });
 }
 
 void EditorView::_set_text_margin_percent(double percent, bool save, bool show_status)
 {
     const int value = normalize_text_margin_percent(percent);
     _editor->setTextMarginPercent(value);
-    check_group_entry(_commands.margins, [value](const QVariant& data) { return data.toInt() == value; });
+    check_group_entries(_commands.margins, [value](const QVariant& data) { return data.toInt() == value; });
     if (show_status) {
         Q_EMIT status_message(value == 0 ? QStringLiteral("Margins reset")
                                          : QStringLiteral("Margins set to %1%").arg(value),

@@ -3,9 +3,9 @@
 
 #include "editor/code_editor.h"
 #include "settings/preferences.h"
+#include "ui/check_marks.h"
 
 #include <QAction>
-#include <QSignalBlocker>
 
 namespace kavrel {
 
@@ -13,17 +13,7 @@ WordIndexSettings::WordIndexSettings(CodeEditor* editor, QObject* parent)
     : QObject(parent)
     , _editor(editor)
 {
-    const Preferences defaults;
-    _word_index_enabled = defaults.word_index_enabled;
-    _word_index_adaptive_density = defaults.word_index_adaptive_density;
-    _word_index_backdrop_opacity_dark = defaults.word_index_backdrop_opacity_dark;
-    _word_index_backdrop_opacity_light = defaults.word_index_backdrop_opacity_light;
-    _word_index_text_opacity = defaults.word_index_text_opacity;
-    _word_index_halo_opacity_dark = defaults.word_index_halo_opacity_dark;
-    _word_index_halo_opacity_light = defaults.word_index_halo_opacity_light;
-    _word_index_color = defaults.word_index_color;
-    _word_index_alignment = defaults.word_index_alignment;
-    _word_index_top_margin = defaults.word_index_top_margin;
+    _take_settings(Preferences{});
 }
 
 void WordIndexSettings::set_command(QAction* word_index)
@@ -33,6 +23,14 @@ void WordIndexSettings::set_command(QAction* word_index)
 }
 
 void WordIndexSettings::apply_preferences(const Preferences& p)
+{
+    _take_settings(p);
+    _apply_word_index_preferences();
+    _editor->setWordIndexVisible(_word_index_enabled);
+    set_checked_quietly(_command, _word_index_enabled);
+}
+
+void WordIndexSettings::_take_settings(const Preferences& p)
 {
     _word_index_enabled = p.word_index_enabled;
     _word_index_adaptive_density = p.word_index_adaptive_density;
@@ -44,13 +42,6 @@ void WordIndexSettings::apply_preferences(const Preferences& p)
     _word_index_color = p.word_index_color;
     _word_index_alignment = p.word_index_alignment;
     _word_index_top_margin = p.word_index_top_margin;
-
-    _apply_word_index_preferences();
-    _editor->setWordIndexVisible(_word_index_enabled);
-    if (_command) {
-        const QSignalBlocker blocker(_command);
-        _command->setChecked(_word_index_enabled);
-    }
 }
 
 void WordIndexSettings::store_preferences(Preferences& p) const

@@ -42,6 +42,9 @@ public:
     bool enabled() const { return _word_index_enabled; }
 
 private:
+    // Stores the overlay's settings from `preferences` and nothing more.
+    void _take_settings(const Preferences& preferences);
+
     CodeEditor* _editor;
     QAction* _command = nullptr;
 
