@@ -95,8 +95,9 @@ bool Notepad::_load_preferences()
         _show_status(QStringLiteral("Settings reset to defaults"), 2500);
     }
 
-    // The machine's own keys: start folder, size and maximised state.
-    const Preferences stored = read_preferences(dict, Preferences{});
+    // Read once: the machine's own keys (start folder, size, maximised state) are used here,
+    // the others applied below.
+    const Preferences stored = read_preferences(dict, _preference_values());
     default_directory = stored.default_directory.isEmpty() ? _default_start_directory()
                                                            : expand_user(stored.default_directory, _home_dir);
     if (_macos_is_sandboxed() && _is_container_path(default_directory))
@@ -106,7 +107,10 @@ bool Notepad::_load_preferences()
     _restore_maximized = stored.window_maximized;
 
     _preferences->set_cache(dict);
-    _apply_settings_dict(dict);
+    {
+        const auto applying = _preferences->applying();
+        _apply_preferences(stored);
+    }
 
     // Seeding: write back the corrected values of keys a hand-edited or old file lacks.
     const Preferences applied = _preference_values();
