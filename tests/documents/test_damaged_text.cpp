@@ -33,6 +33,18 @@ QStringList kept_originals(const WindowFixture& f)
         .entryList({QStringLiteral("damaged-*")}, QDir::Files, QDir::Name);
 }
 
+// Opens the cut file in the fixture's window and types `typed` at its end; the file's path.
+QString open_cut_and_type(WindowFixture& f, const QString& typed)
+{
+    Notepad& w = *f.window;
+    const QString path = f.write_file(QStringLiteral("cut.txt"), cut_tamil());
+    if (!NotepadProbe(w)._open_file_path(path))
+        return QString();
+    w.editor->moveCursor(QTextCursor::End);
+    w.editor->insertPlainText(typed);
+    return path;
+}
+
 } // namespace
 
 class TestDamagedText : public QObject {
@@ -66,10 +78,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = f.write_file(QStringLiteral("cut.txt"), cut_tamil());
-        QVERIFY(NotepadProbe(w)._open_file_path(path));
-        w.editor->moveCursor(QTextCursor::End);
-        w.editor->insertPlainText(QStringLiteral("ாடு"));
+        const QString path = open_cut_and_type(f, QStringLiteral("ாடு"));
+        QVERIFY(!path.isEmpty());
         QVERIFY(w.save_file());
 
         QCOMPARE(read_bytes(path), (kShown + QStringLiteral("ாடு")).toUtf8());
@@ -88,10 +98,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         Notepad& w = *f.window;
-        const QString path = f.write_file(QStringLiteral("cut.txt"), cut_tamil());
-        QVERIFY(NotepadProbe(w)._open_file_path(path));
-        w.editor->moveCursor(QTextCursor::End);
-        w.editor->insertPlainText(QStringLiteral("x"));
+        const QString path = open_cut_and_type(f, QStringLiteral("x"));
+        QVERIFY(!path.isEmpty());
         NotepadProbe(w).autosaver()._autosave();
         QTRY_COMPARE(read_bytes(path), (kShown + QStringLiteral("x")).toUtf8());
         QCOMPARE(kept_originals(f).size(), 1);
