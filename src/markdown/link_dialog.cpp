@@ -127,6 +127,11 @@ LinkDialog::LinkDialog(Kind kind, const QString& text, Prompts& prompts, std::ch
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
+    // Tab follows the fields as shown; the caret starts in the first one still to fill.
+    QWidget* first = image ? static_cast<QWidget*>(_url) : _text;
+    QWidget::setTabOrder(first, first == _url ? _text : _url);
+    ((image || text.isEmpty()) ? first : _url)->setFocus();
+
     connect(validate, &QPushButton::clicked, this,
             _create_url_validate_fn(_url, _status, &_validated, _insert_button, validate, _timeout));
     connect(_insert_button, &QPushButton::clicked, this, &LinkDialog::_insert);

@@ -339,7 +339,7 @@ private Q_SLOTS:
         const QStringList edit = entries(menu_named(f.window->menuBar(), QStringLiteral("&Edit")));
         for (const char* entry : {"Go To…|Ctrl+G", "Time/Date|F5", "Collapse Blank Lines|", "Insert Blank Lines|",
                                   "Normalize Unicode (NFC)|"})
-            QVERIFY2(edit.contains(QLatin1String(entry)), entry);
+            QVERIFY2(edit.contains(QString::fromUtf8(entry)), entry);
 
         // The commands reach the area; its messages reach the status bar.
         f.window->editor->setPlainText(QStringLiteral("a\n\n\n\nb"));
