@@ -6,6 +6,7 @@
 #include "markdown/link_dialog.h"
 #include "markdown/markdown_editing.h"
 #include "markdown/url_check.h"
+#include "support/child_widget.h"
 #include "support/http_test_server.h"
 #include "support/scripted_prompts.h"
 
@@ -18,20 +19,12 @@
 #include <QVBoxLayout>
 
 using namespace kavrel;
+using kavrel::test::child;
 using kavrel::test::HttpTestServer;
 using kavrel::test::ScriptedPrompts;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename T>
-T* child(const QWidget& dialog, const char* name)
-{
-    T* found = dialog.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("the dialog has no %s", name);
-    return found;
-}
 
 // A dialog of `kind` with short check time-outs, and the widgets a user touches.
 struct Dialog {

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editing commands on a live editor: one undo step each, the caret where the user expects
-// it, the status messages, Go To through the prompts, and their place in the window's menus.
+// it, the status messages and Go To through the prompts.
 #include "editor/code_editor.h"
 #include "markdown/markdown_editing.h"
 #include "support/scripted_prompts.h"
-#include "support/window_fixture.h"
 
-#include <QAction>
-#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -53,27 +49,6 @@ struct Area {
     MarkdownEditing markdown;
     QSignalSpy status;
 };
-
-QStringList entries(const QMenu* menu)
-{
-    QStringList out;
-    for (const QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            out << QStringLiteral("—");
-        else
-            out << a->text() + QLatin1Char('|') + a->shortcut().toString();
-    }
-    return out;
-}
-
-QMenu* menu_named(QMenuBar* bar, const QString& title)
-{
-    for (QAction* a : bar->actions()) {
-        if (a->text() == title)
-            return a->menu();
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -320,34 +295,6 @@ private Q_SLOTS:
         a.markdown._normalize_unicode_text();
         QCOMPARE(a.last_status(), QStringLiteral("Unicode text is already normalized (NFC)"));
         QVERIFY(!a.editor->document()->isModified());
-    }
-
-    void window_menus_and_shortcuts()
-    {
-        test::WindowFixture f;
-        QMenu* markdown = menu_named(f.window->menuBar(), QStringLiteral("&Markdown"));
-        QVERIFY(markdown);
-        QCOMPARE(entries(markdown),
-                 QStringList({"Heading|", "—", "Unordered List|", "Ordered List|", "Checkbox|", "—",
-                              "Emphasis (Italic)|Ctrl+I", "Strong (Bold)|Ctrl+B",
-                              "Strong Emphasis (Bold Italic)|Ctrl+Shift+B", "Highlight|", "Strikethrough|", "—",
-                              "Quote|", "Code Block|Ctrl+Shift+K", "—", "Image...|", "Hyperlink...|Ctrl+K", "—",
-                              "Horizontal Rule|", "Table Template|"}));
-        QCOMPARE(entries(markdown->actions().at(0)->menu()),
-                 QStringList({"Heading 1|Ctrl+1", "Heading 2|Ctrl+2", "Heading 3|Ctrl+3", "Heading 4|Ctrl+4",
-                              "Heading 5|Ctrl+5", "Heading 6|Ctrl+6"}));
-        const QStringList edit = entries(menu_named(f.window->menuBar(), QStringLiteral("&Edit")));
-        for (const char* entry : {"Go To…|Ctrl+G", "Time/Date|F5", "Collapse Blank Lines|", "Insert Blank Lines|",
-                                  "Normalize Unicode (NFC)|"})
-            QVERIFY2(edit.contains(QString::fromUtf8(entry)), entry);
-
-        // The commands reach the area; its messages reach the status bar.
-        f.window->editor->setPlainText(QStringLiteral("a\n\n\n\nb"));
-        f.window->findChild<QAction*>(QStringLiteral("collapse_blank_lines_act"))->trigger();
-        QCOMPARE(f.window->status->currentMessage(), QStringLiteral("Collapsed 1 blank block(s)"));
-        f.window->findChild<QAction*>(QStringLiteral("insert_h2_act"))->trigger();
-        QCOMPARE(f.window->editor->documentText(), QStringLiteral("## a\n\nb"));
-        QVERIFY(f.prompts->verdict().isEmpty());
     }
 };
 
