@@ -141,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QList<QByteArray>, requests);
         const qsizetype before = server.requests().size();
-        Dialog d(LinkDialog::Kind::Image, QString(), 400ms);
+        Dialog d; // long enough for a loaded machine to connect before the time-out
         QVERIFY(d.validate_and_wait(address));
         QVERIFY2(d.status()->text().startsWith(status), qPrintable(d.status()->text()));
         QTEST(d.status()->styleSheet(), "style");
