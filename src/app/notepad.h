@@ -30,6 +30,7 @@ class Desktop;
 class DocumentState;
 class EditorView;
 class FileError;
+class MarkdownEditing;
 class PreferencesStore;
 class Prompts;
 class StatusCounters;
@@ -118,6 +119,20 @@ public:
     QAction* autosave_5min_act = nullptr;
     QAction* autosave_15min_act = nullptr;
     QAction* autosave_30min_act = nullptr;
+    // Edit and Markdown: the editing commands.
+    QAction* goto_act = nullptr;
+    QAction* time_date_act = nullptr;
+    QAction* collapse_blank_lines_act = nullptr;
+    QAction* insert_blank_lines_act = nullptr;
+    QAction* normalize_unicode_act = nullptr;
+    QAction *insert_h1_act = nullptr, *insert_h2_act = nullptr, *insert_h3_act = nullptr;
+    QAction *insert_h4_act = nullptr, *insert_h5_act = nullptr, *insert_h6_act = nullptr;
+    QAction *insert_ul_act = nullptr, *insert_ol_act = nullptr, *insert_checkbox_act = nullptr;
+    QAction *insert_emphasis_act = nullptr, *insert_strong_act = nullptr, *insert_strong_emphasis_act = nullptr;
+    QAction *insert_highlight_act = nullptr, *insert_strikethrough_act = nullptr;
+    QAction *insert_quote_act = nullptr, *insert_code_block_act = nullptr;
+    QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
+    QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -221,6 +236,7 @@ private:
     std::unique_ptr<WordHighlighter> _highlighter;
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
+    std::unique_ptr<MarkdownEditing> _markdown;
 
     // The applied values of the keys whose areas keep none of their own yet (keyboard
     // switching, web search, the preview), so that saving writes them back as they came.
