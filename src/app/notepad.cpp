@@ -9,12 +9,14 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "documents/sandbox_access.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "platform/platform_integration.h"
+#include "settings/app_data.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
@@ -29,6 +31,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace kavrel {
 
@@ -112,6 +115,8 @@ void Notepad::_create_areas(const QString& program_dir)
         const auto* app = qobject_cast<const KavrelApplication*>(QCoreApplication::instance());
         return app ? app->_kavrel_os_palette : std::nullopt;
     });
+    _recovery_offer = std::make_unique<RecoveryOffer>(*_prompts, *_desktop, app_data_dir(_home_dir, _macos_is_sandboxed()),
+                                                      _program_path, this);
 
     // Boxes of the real Qt prompts take the dialog style sheet of the moment; the prompts may
     // be shared beyond this window's life, and then show plain boxes.
@@ -208,9 +213,21 @@ void Notepad::open_requested_file(const QString& path)
         _open_file_path(path);
 }
 
+void Notepad::open_handed_over_copy(const QString& path)
+{
+    _recovery_offer->open_handed_over(path);
+}
+
 void Notepad::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Work left behind by windows that ended without saving is offered once the window shows.
+    if (!_recovery_offer->offered()) {
+        QTimer::singleShot(0, this, [this] {
+            _recovery_offer->offer(!_document->current_path && !editor->document()->isModified()
+                                   && editor->documentText().isEmpty());
+        });
+    }
     if (_restore_maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
         _restore_maximized = false;

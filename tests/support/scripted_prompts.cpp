@@ -20,6 +20,10 @@ QString ScriptedPrompts::button_name(StandardButton b)
 // "may be used uninitialized" warning in GCC 12.
 void ScriptedPrompts::answer_button(StandardButton b) { answers_.emplace_back(std::in_place_type<StandardButton>, b); }
 void ScriptedPrompts::answer_choice(int index) { answers_.emplace_back(std::in_place_type<int>, index); }
+void ScriptedPrompts::answer_items(int index, QList<int> ticked)
+{
+    answers_.emplace_back(std::in_place_type<ItemsChoice>, ItemsChoice{index, std::move(ticked)});
+}
 void ScriptedPrompts::answer_path(const QString& path) { answers_.emplace_back(std::in_place_type<QString>, path); }
 void ScriptedPrompts::answer_text(std::optional<QString> text)
 {
@@ -112,6 +116,28 @@ int ScriptedPrompts::choose(QWidget*, PromptIcon, const QString& title, const QS
         return escape;
     if (*answer < -1 || *answer >= labels.size())
         problems_ << QStringLiteral("choice %1 out of range for \"%2\"").arg(*answer).arg(title);
+    return *answer;
+}
+
+ItemsChoice ScriptedPrompts::choose_items(QWidget*, PromptIcon, const QString& title, const QString& text,
+                                          const QStringList& items, const QList<Choice>& choices, int default_index)
+{
+    QStringList labels;
+    int escape = -1;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        labels << choices[i].label;
+        if (escape < 0 && choices[i].role == ChoiceRole::Reject)
+            escape = static_cast<int>(i);
+    }
+    const QString def = default_index >= 0 && default_index < labels.size() ? labels[default_index] : QString();
+    const std::optional<ItemsChoice> answer =
+        take<ItemsChoice>({QStringLiteral("choose_items"), title, text, labels, def, items});
+    if (!answer)
+        return {escape, {}};
+    for (int i : answer->ticked) {
+        if (i < 0 || i >= items.size())
+            problems_ << QStringLiteral("ticked entry %1 out of range for \"%2\"").arg(i).arg(title);
+    }
     return *answer;
 }
 

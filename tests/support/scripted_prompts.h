@@ -21,13 +21,16 @@ public:
         QString text;      // text, label, or the start folder of a file dialog
         QStringList buttons; // button names ("Yes", "No", ...) or labels; the filter of a file dialog
         QString default_button;
+        QStringList items; // the entries of a choose_items box
     };
 
     using Answer = std::variant<StandardButton, int, QString, std::optional<QString>, std::optional<QFont>,
-                                std::optional<QColor>>;
+                                std::optional<QColor>, ItemsChoice>;
 
     void answer_button(StandardButton b);
     void answer_choice(int index);
+    // For a choose_items box: the button's index and the entries ticked.
+    void answer_items(int index, QList<int> ticked);
     // For file dialogs: the path returned ("" for a cancelled dialog).
     void answer_path(const QString& path);
     void answer_text(std::optional<QString> text);
@@ -49,6 +52,8 @@ public:
                             StandardButton default_button, PromptIcon icon = PromptIcon::Question) override;
     int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                const QList<Choice>& choices, int default_index) override;
+    ItemsChoice choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                             const QStringList& items, const QList<Choice>& choices, int default_index) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
