@@ -117,14 +117,12 @@ int run_offer(int argc, char** argv)
     prompts->answer_items(0, all);
     Notepad window(std::nullopt, true, test::home_environment(home, prompts, desktop));
     NotepadProbe(window).recovery_offer().offer(true);
-    for (const test::ScriptedPrompts::Record& record : prompts->records()) {
-        for (const QString& item : record.items)
-            std::printf("offered %s\n", qPrintable(item));
-    }
+    for (const QString& item : prompts->last_items())
+        std::printf("offered %s\n", item.toUtf8().constData());
     if (window.editor->document()->isModified())
-        std::printf("here %s\n", qPrintable(window.editor->documentText()));
+        std::printf("here %s\n", window.editor->documentText().toUtf8().constData());
     for (const test::RecordingDesktop::Launch& launch : desktop->launches)
-        std::printf("handed %s\n", qPrintable(launch.arguments.join(QLatin1Char(' '))));
+        std::printf("handed %s\n", launch.arguments.join(QLatin1Char(' ')).toUtf8().constData());
     std::printf("done\n");
     std::fflush(stdout);
     return app.exec();

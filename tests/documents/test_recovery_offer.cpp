@@ -3,6 +3,7 @@
 // Open, Keep for Later and Delete do, and two windows starting at once, with real child
 // windows that are killed or keep running.
 #include "app/notepad.h"
+#include "documents/autosave_files.h"
 #include "documents/recovery_copies.h"
 #include "editor/code_editor.h"
 #include "support/test_files.h"
@@ -125,9 +126,9 @@ private Q_SLOTS:
         QCOMPARE(box.title, TITLE);
         QCOMPARE(box.buttons, (QStringList{"Open", "Keep for Later", "Delete"}));
         QCOMPARE(box.default_button, QStringLiteral("Open"));
-        QCOMPARE(box.items.size(), 3);
-        QVERIFY2(box.items[0].endsWith(QStringLiteral(" — Chapter one")), qPrintable(box.items[0]));
-        QVERIFY(box.items[2].endsWith(QStringLiteral(" — Not chosen")));
+        QCOMPARE(f.prompts->last_items().size(), 3);
+        QVERIFY2(f.prompts->last_items()[0].endsWith(QStringLiteral(" — Chapter one")), qPrintable(f.prompts->last_items()[0]));
+        QVERIFY(f.prompts->last_items()[2].endsWith(QStringLiteral(" — Not chosen")));
 
         Notepad& w = *f.window;
         QCOMPARE(w.editor->documentText(), QString::fromUtf8("Chapter one\nதமிழ் and English\n"));
@@ -266,7 +267,7 @@ private Q_SLOTS:
         Notepad later(std::nullopt, true, home_environment(home, f.prompts, f.desktop));
         f.prompts->answer_items(0, {0});
         NotepadProbe(later).recovery_offer().offer(true);
-        QCOMPARE(f.prompts->last().items.size(), 1);
+        QCOMPARE(f.prompts->last_items().size(), 1);
         QCOMPARE(later.editor->documentText(), QStringLiteral("typed in the other window"));
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(f.prompts->verdict(), QString());
@@ -293,8 +294,8 @@ private Q_SLOTS:
         Notepad later(std::nullopt, true, home_environment(home, f.prompts, f.desktop));
         f.prompts->answer_items(1, {});
         NotepadProbe(later).recovery_offer().offer(true);
-        QCOMPARE(f.prompts->last().items.size(), 2);
-        QVERIFY(f.prompts->last().items.join(QLatin1Char('\n')).contains(QStringLiteral("kept after a failed autosave")));
+        QCOMPARE(f.prompts->last_items().size(), 2);
+        QVERIFY(f.prompts->last_items().join(QLatin1Char('\n')).contains(QStringLiteral("kept after a failed autosave")));
         QCOMPARE(f.prompts->verdict(), QString());
     }
 

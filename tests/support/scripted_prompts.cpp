@@ -130,8 +130,8 @@ ItemsChoice ScriptedPrompts::choose_items(QWidget*, PromptIcon, const QString& t
             escape = static_cast<int>(i);
     }
     const QString def = default_index >= 0 && default_index < labels.size() ? labels[default_index] : QString();
-    const std::optional<ItemsChoice> answer =
-        take<ItemsChoice>({QStringLiteral("choose_items"), title, text, labels, def, items});
+    last_items_ = items;
+    const std::optional<ItemsChoice> answer = take<ItemsChoice>({QStringLiteral("choose_items"), title, text, labels, def});
     if (!answer)
         return {escape, {}};
     for (int i : answer->ticked) {

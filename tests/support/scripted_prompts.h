@@ -21,7 +21,6 @@ public:
         QString text;      // text, label, or the start folder of a file dialog
         QStringList buttons; // button names ("Yes", "No", ...) or labels; the filter of a file dialog
         QString default_button;
-        QStringList items; // the entries of a choose_items box
     };
 
     using Answer = std::variant<StandardButton, int, QString, std::optional<QString>, std::optional<QFont>,
@@ -39,6 +38,8 @@ public:
 
     const QList<Record>& records() const { return records_; }
     const Record& last() const { return records_.back(); }
+    // The entries of the last choose_items box.
+    const QStringList& last_items() const { return last_items_; }
     void clear_records() { records_.clear(); }
     QStringList problems() const { return problems_; }
     qsizetype unused_answers() const { return static_cast<qsizetype>(answers_.size()); }
@@ -72,6 +73,7 @@ private:
     QList<Record> records_;
     std::deque<Answer> answers_;
     QStringList problems_;
+    QStringList last_items_;
 };
 
 } // namespace kavrel::test
