@@ -42,21 +42,28 @@ static int (*real_rename)(const char*, const char*);
 static int (*real_renameat)(int, const char*, int, const char*);
 static int (*real_renameat2)(int, const char*, int, const char*, unsigned int);
 
+// dlsym gives an object pointer; ISO C only lets it become a function pointer through memory.
+static void load(void* function_pointer, const char* name)
+{
+    void* found = dlsym(RTLD_NEXT, name);
+    memcpy(function_pointer, &found, sizeof found);
+}
+
 static void resolve(void)
 {
     if (real_write)
         return;
-    real_open = dlsym(RTLD_NEXT, "open");
-    real_open64 = dlsym(RTLD_NEXT, "open64");
-    real_openat = dlsym(RTLD_NEXT, "openat");
-    real_openat64 = dlsym(RTLD_NEXT, "openat64");
-    real_fsync = dlsym(RTLD_NEXT, "fsync");
-    real_fdatasync = dlsym(RTLD_NEXT, "fdatasync");
-    real_close = dlsym(RTLD_NEXT, "close");
-    real_rename = dlsym(RTLD_NEXT, "rename");
-    real_renameat = dlsym(RTLD_NEXT, "renameat");
-    real_renameat2 = dlsym(RTLD_NEXT, "renameat2");
-    real_write = dlsym(RTLD_NEXT, "write");
+    load((void*)&real_open, "open");
+    load((void*)&real_open64, "open64");
+    load((void*)&real_openat, "openat");
+    load((void*)&real_openat64, "openat64");
+    load((void*)&real_fsync, "fsync");
+    load((void*)&real_fdatasync, "fdatasync");
+    load((void*)&real_close, "close");
+    load((void*)&real_rename, "rename");
+    load((void*)&real_renameat, "renameat");
+    load((void*)&real_renameat2, "renameat2");
+    load((void*)&real_write, "write");
 }
 
 // Called by the program once everything before the write under test is done.

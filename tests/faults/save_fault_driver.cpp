@@ -59,8 +59,9 @@ void replace_text(Notepad& window, const QString& text)
     cursor.insertText(text);
 }
 
-// Waits for the first of the autosaver's reports named here; its name.
-QString wait_report(Autosaver& autosaver, bool recovery)
+// Runs one autosave tick and waits for its report (of a recovery copy, or of the file); its
+// outcome. Listening starts before the tick, so a fast writer's report is not missed.
+QString tick_and_wait(Autosaver& autosaver, bool recovery)
 {
     QEventLoop loop;
     QString outcome;
@@ -77,6 +78,7 @@ QString wait_report(Autosaver& autosaver, bool recovery)
         QObject::connect(&autosaver, &Autosaver::_autosave_superseded, &loop,
                          [&] { done(QStringLiteral("superseded")); });
     }
+    autosaver._autosave();
     loop.exec();
     return outcome;
 }
@@ -116,21 +118,18 @@ int main(int argc, char** argv)
         if (mode == u"manual") {
             outcome = window.save_file() ? QStringLiteral("success") : QStringLiteral("failed");
         } else {
-            probe.autosaver()._autosave();
-            outcome = wait_report(probe.autosaver(), false);
+            outcome = tick_and_wait(probe.autosaver(), false);
         }
     } else if (mode == u"recovery") {
         replace_text(window, QStringLiteral("the earlier copy\n"));
-        probe.autosaver()._autosave();
-        if (wait_report(probe.autosaver(), true) != u"success")
+        if (tick_and_wait(probe.autosaver(), true) != u"success")
             return 4;
         target = *probe.autosaver().recovery_path();
         QFile::copy(target, before);
         replace_text(window, NEW_TEXT);
         if (!arm_shim())
             return 3;
-        probe.autosaver()._autosave();
-        outcome = wait_report(probe.autosaver(), true);
+        outcome = tick_and_wait(probe.autosaver(), true);
     } else if (mode == u"settings") {
         target = probe.preferences().manager().path();
         QFile::copy(target, before);

@@ -166,7 +166,7 @@ private Q_SLOTS:
                 QVERIFY2(run.result == u"failed", qPrintable(where + QStringLiteral(": ") + run.result));
                 QVERIFY2(run.after == run.before, qPrintable(where + QStringLiteral(": the file changed")));
                 if (path == u"manual") {
-                    QVERIFY2(any_starts_with(run.prompts, QStringLiteral("critical\tSave Failed\t")),
+                    QVERIFY2(any_starts_with(run.prompts, QStringLiteral("critical-question\tSave Failed\t")),
                              qPrintable(where + QStringLiteral(": ") + run.prompts.join(u'|')));
                     QVERIFY2(!any_starts_with(run.statuses, QStringLiteral("Saved: ")), qPrintable(where));
                 } else if (path == u"autosave") {
