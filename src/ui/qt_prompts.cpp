@@ -30,6 +30,17 @@ QMessageBox::Icon to_qt(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The button box role of a labelled button; QMessageBox's roles have the same values.
+QDialogButtonBox::ButtonRole button_role(ChoiceRole role)
+{
+    switch (role) {
+    case ChoiceRole::Reject: return QDialogButtonBox::RejectRole;
+    case ChoiceRole::Action: return QDialogButtonBox::ActionRole;
+    case ChoiceRole::Accept: break;
+    }
+    return QDialogButtonBox::AcceptRole;
+}
+
 constexpr std::pair<StandardButton, QMessageBox::StandardButton> kButtonMap[] = {
     {StandardButton::Ok, QMessageBox::Ok},       {StandardButton::Yes, QMessageBox::Yes},
     {StandardButton::No, QMessageBox::No},       {StandardButton::Cancel, QMessageBox::Cancel},
@@ -99,12 +110,7 @@ int QtPrompts::choose(QWidget* parent, PromptIcon icon, const QString& title, co
     int escape_index = -1;
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const Choice& c = choices[i];
-        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
-        if (c.role == ChoiceRole::Reject)
-            role = QMessageBox::RejectRole;
-        else if (c.role == ChoiceRole::Action)
-            role = QMessageBox::ActionRole;
-        QPushButton* button = box.addButton(c.label, role);
+        QPushButton* button = box.addButton(c.label, static_cast<QMessageBox::ButtonRole>(button_role(c.role)));
         if (!c.icon_theme_name.isEmpty()) {
             QIcon themed = QIcon::fromTheme(c.icon_theme_name);
             button->setIcon(themed.isNull() ? box.style()->standardIcon(QStyle::SP_FileDialogDetailedView) : themed);
@@ -151,12 +157,7 @@ ItemsChoice QtPrompts::choose_items(QWidget* parent, PromptIcon icon, const QStr
     int escape_index = -1;
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const Choice& c = choices[i];
-        QDialogButtonBox::ButtonRole role = QDialogButtonBox::AcceptRole;
-        if (c.role == ChoiceRole::Reject)
-            role = QDialogButtonBox::RejectRole;
-        else if (c.role == ChoiceRole::Action)
-            role = QDialogButtonBox::ActionRole;
-        QPushButton* button = box->addButton(c.label, role);
+        QPushButton* button = box->addButton(c.label, button_role(c.role));
         if (c.role == ChoiceRole::Reject && escape_index < 0)
             escape_index = static_cast<int>(i);
         if (i == default_index)

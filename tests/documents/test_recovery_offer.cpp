@@ -100,6 +100,14 @@ struct ChildWindow {
     ~ChildWindow() { kill(); }
 };
 
+// A second window in the fixture's home, started later, after its offer.
+std::unique_ptr<Notepad> offer_in_a_later_window(const WindowFixture& f)
+{
+    auto later = std::make_unique<Notepad>(std::nullopt, true, home_environment(f.home.path(), f.prompts, f.desktop));
+    NotepadProbe(*later).recovery_offer().offer(true);
+    return later;
+}
+
 } // namespace
 
 class TestRecoveryOffer : public QObject {
@@ -264,11 +272,10 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->records().size(), 0);
 
         child.kill();
-        Notepad later(std::nullopt, true, home_environment(home, f.prompts, f.desktop));
         f.prompts->answer_items(0, {0});
-        NotepadProbe(later).recovery_offer().offer(true);
+        const std::unique_ptr<Notepad> later = offer_in_a_later_window(f);
         QCOMPARE(f.prompts->last_items().size(), 1);
-        QCOMPARE(later.editor->documentText(), QStringLiteral("typed in the other window"));
+        QCOMPARE(later->editor->documentText(), QStringLiteral("typed in the other window"));
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(f.prompts->verdict(), QString());
     }
@@ -291,9 +298,8 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->records().size(), 0);
 
         child.kill();
-        Notepad later(std::nullopt, true, home_environment(home, f.prompts, f.desktop));
         f.prompts->answer_items(1, {});
-        NotepadProbe(later).recovery_offer().offer(true);
+        offer_in_a_later_window(f);
         QCOMPARE(f.prompts->last_items().size(), 2);
         QVERIFY(f.prompts->last_items().join(QLatin1Char('\n')).contains(QStringLiteral("kept after a failed autosave")));
         QCOMPARE(f.prompts->verdict(), QString());

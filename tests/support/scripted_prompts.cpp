@@ -2,6 +2,30 @@
 #include "support/scripted_prompts.h"
 
 namespace kavrel::test {
+namespace {
+
+// The labels of a box's buttons, the index Escape chooses (the first Reject, or -1) and the
+// default button's label.
+struct LabelledButtons {
+    QStringList labels;
+    int escape = -1;
+    QString default_label;
+};
+
+LabelledButtons labelled_buttons(const QList<Choice>& choices, int default_index)
+{
+    LabelledButtons out;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        out.labels << choices[i].label;
+        if (out.escape < 0 && choices[i].role == ChoiceRole::Reject)
+            out.escape = static_cast<int>(i);
+    }
+    if (default_index >= 0 && default_index < out.labels.size())
+        out.default_label = out.labels[default_index];
+    return out;
+}
+
+} // namespace
 
 QString ScriptedPrompts::button_name(StandardButton b)
 {
@@ -103,14 +127,7 @@ StandardButton ScriptedPrompts::question(QWidget*, const QString& title, const Q
 int ScriptedPrompts::choose(QWidget*, PromptIcon, const QString& title, const QString& text,
                             const QList<Choice>& choices, int default_index)
 {
-    QStringList labels;
-    int escape = -1;
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        labels << choices[i].label;
-        if (escape < 0 && choices[i].role == ChoiceRole::Reject)
-            escape = static_cast<int>(i);
-    }
-    const QString def = default_index >= 0 && default_index < labels.size() ? labels[default_index] : QString();
+    const auto [labels, escape, def] = labelled_buttons(choices, default_index);
     const std::optional<int> answer = take<int>({QStringLiteral("choose"), title, text, labels, def});
     if (!answer)
         return escape;
@@ -122,14 +139,7 @@ int ScriptedPrompts::choose(QWidget*, PromptIcon, const QString& title, const QS
 ItemsChoice ScriptedPrompts::choose_items(QWidget*, PromptIcon, const QString& title, const QString& text,
                                           const QStringList& items, const QList<Choice>& choices, int default_index)
 {
-    QStringList labels;
-    int escape = -1;
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        labels << choices[i].label;
-        if (escape < 0 && choices[i].role == ChoiceRole::Reject)
-            escape = static_cast<int>(i);
-    }
-    const QString def = default_index >= 0 && default_index < labels.size() ? labels[default_index] : QString();
+    const auto [labels, escape, def] = labelled_buttons(choices, default_index);
     last_items_ = items;
     const std::optional<ItemsChoice> answer = take<ItemsChoice>({QStringLiteral("choose_items"), title, text, labels, def});
     if (!answer)
