@@ -8,6 +8,7 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
@@ -301,6 +302,8 @@ void Notepad::_connect_signals()
     // Autosave's reports that concern the window.
     connect(_autosaver.get(), &Autosaver::title_changed, this, &Notepad::_update_title);
     connect(_autosaver.get(), &Autosaver::save_as_requested, this, [this] { save_file_as(); });
+    connect(_recovery_offer.get(), &RecoveryOffer::status_message, this, &Notepad::_show_status);
+    connect(_recovery_offer.get(), &RecoveryOffer::open_here_requested, this, &Notepad::_open_recovered_copy);
 
     // A click on the word counter toggles the word index overlay.
     connect(_counters.get(), &StatusCounters::word_counter_clicked, _word_index.get(),

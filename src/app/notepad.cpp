@@ -9,6 +9,7 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "documents/sandbox_access.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
@@ -16,6 +17,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "platform/platform_integration.h"
+#include "settings/app_data.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
@@ -30,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace kavrel {
 
@@ -113,6 +116,8 @@ void Notepad::_create_areas(const QString& program_dir)
         const auto* app = qobject_cast<const KavrelApplication*>(QCoreApplication::instance());
         return app ? app->_kavrel_os_palette : std::nullopt;
     });
+    _recovery_offer = std::make_unique<RecoveryOffer>(*_prompts, *_desktop, app_data_dir(_home_dir, _macos_is_sandboxed()),
+                                                      _program_path, this);
 
     // Boxes of the real Qt prompts take the dialog style sheet of the moment; the prompts may
     // be shared beyond this window's life, and then show plain boxes.
@@ -211,9 +216,21 @@ void Notepad::open_requested_file(const QString& path)
         _open_file_path(path);
 }
 
+void Notepad::open_handed_over_copy(const QString& path)
+{
+    _recovery_offer->open_handed_over(path);
+}
+
 void Notepad::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Work left behind by windows that ended without saving is offered once the window shows.
+    if (!_recovery_offer->offered()) {
+        QTimer::singleShot(0, this, [this] {
+            _recovery_offer->offer(!_document->current_path && !editor->document()->isModified()
+                                   && editor->documentText().isEmpty());
+        });
+    }
     if (_restore_maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
         _restore_maximized = false;

@@ -33,6 +33,7 @@ class FileError;
 class MarkdownEditing;
 class PreferencesStore;
 class Prompts;
+class RecoveryOffer;
 class StatusCounters;
 class ThemeController;
 class WordHighlighter;
@@ -73,6 +74,9 @@ public:
     bool save_file_as(const QString& suggested = QString());
     // An operating-system request to open `path`: asks about unsaved changes first.
     void open_requested_file(const QString& path);
+    // Continues the unsaved copy another window's "Recover Unsaved Work" handed over; this
+    // window then offers no copies itself.
+    void open_handed_over_copy(const QString& path);
 
     QAction* new_act = nullptr;
     QAction* new_window_act = nullptr;
@@ -189,6 +193,8 @@ private:
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
+    // Takes a recovery copy of this process as an untitled, modified document.
+    void _open_recovered_copy(const QString& path);
 
     // --- Saving
     // A file-name stem from the document's first words, or "".
@@ -237,6 +243,7 @@ private:
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<MarkdownEditing> _markdown;
+    std::unique_ptr<RecoveryOffer> _recovery_offer;
 
     // The applied values of the keys whose areas keep none of their own yet (keyboard
     // switching, web search, the preview), so that saving writes them back as they came.

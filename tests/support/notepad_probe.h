@@ -7,6 +7,7 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
@@ -36,6 +37,7 @@ public:
     ThemeController& theme() const { return *w._theme; }
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
+    RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const
