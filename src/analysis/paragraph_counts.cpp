@@ -17,6 +17,8 @@ struct ParagraphCounts::Totals {
     qsizetype sentences = 0;
     // Paragraphs whose first sentence is the last one of the non-blank paragraph before them.
     qsizetype sentences_run_on = 0;
+    // False once the ParagraphCounts is gone: the summaries left behind are no longer updated.
+    bool followed = true;
 
     void add(const TextSummary& summary, bool runs_on, qsizetype sign) noexcept
     {
@@ -48,6 +50,7 @@ public:
     ParagraphSummaryData& operator=(const ParagraphSummaryData&) = delete;
 
     const TextSummary& summary() const noexcept { return _summary; }
+    bool followed() const noexcept { return _totals->followed; }
     void set_runs_on(bool runs_on) noexcept
     {
         _totals->sentences_run_on += qsizetype(runs_on) - qsizetype(_runs_on);
@@ -80,7 +83,18 @@ ParagraphCounts::ParagraphCounts(QTextDocument* document, QObject* parent)
     connect(document, &QTextDocument::contentsChange, this, &ParagraphCounts::_on_contents_change);
 }
 
-ParagraphCounts::~ParagraphCounts() = default;
+ParagraphCounts::~ParagraphCounts()
+{
+    _totals->followed = false;
+}
+
+std::optional<qsizetype> ParagraphCounts::words_in(const QTextBlock& block)
+{
+    const ParagraphSummaryData* data = summary_data(block);
+    if (!data || !data->followed())
+        return std::nullopt;
+    return data->summary().words;
+}
 
 TextSummary ParagraphCounts::summary() const
 {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QTextBlock;
 class QTextDocument;
@@ -39,6 +40,10 @@ public:
     TextSummary summary() const;
     // The document's counts under `flags`: the same record as count_text of its plain text.
     CountsRecord counts(CounterFlags flags, ReadingSpeeds speeds) const { return summary().counts(flags, speeds); }
+
+    // The number of words of `block` as kept by the ParagraphCounts that follows its document;
+    // none when none does.
+    static std::optional<qsizetype> words_in(const QTextBlock& block);
 
     // Sums of the paragraphs' summaries; shared with the block user data that feeds them.
     struct Totals;

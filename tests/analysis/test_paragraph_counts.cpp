@@ -273,6 +273,7 @@ void TestParagraphCounts::outlives_or_precedes_its_document()
     auto document = std::make_unique<QTextDocument>(QStringLiteral("a b.\nc"));
     auto kept = std::make_unique<ParagraphCounts>(document.get());
     QCOMPARE(kept->counts(ALL_COUNTERS, ReadingSpeeds{}).words, qsizetype(3));
+    QCOMPARE(ParagraphCounts::words_in(document->firstBlock()), std::optional<qsizetype>(2));
     document.reset();
     QCOMPARE(kept->counts(ALL_COUNTERS, ReadingSpeeds{}).words, qsizetype(0));
     kept.reset();
@@ -280,6 +281,7 @@ void TestParagraphCounts::outlives_or_precedes_its_document()
     QTextDocument other(QStringLiteral("x y"));
     { const ParagraphCounts gone(&other); }
     QTextCursor(&other).insertText(QStringLiteral("more "));
+    QCOMPARE(ParagraphCounts::words_in(other.firstBlock()), std::nullopt); // left behind, not followed
     QCOMPARE(plain_text(other), QStringLiteral("more x y"));
 }
 
