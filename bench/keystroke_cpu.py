@@ -11,8 +11,13 @@ reads the CPU time of all the process's threads (/proc/PID/task/*/schedstat, nan
 before and every 5 ms after, until the process has been idle for 1.5 s, and reports:
 
   cpu_ms    CPU spent because of the key
-  busy_ms   time from the key to the last moment the process used CPU
+  busy_ms   time from the key to the last moment the process used CPU (more than 1 ms in a
+            5 ms poll; the caret's blinking repaints count too, so on a loaded machine this
+            stretches out)
   peak100   the most CPU used in any 100 ms window after the key (100 means busy throughout)
+
+CPU times are the robust figures; on a machine shared with other work the wall-clock ones
+(busy_ms, peak100) mostly show how long the process had to wait for a core.
 
 With --perf, `perf record -g` follows the process while the keys are typed.
 """
