@@ -12,6 +12,7 @@
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "keyboard/keyboard_switcher.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 
@@ -163,6 +164,8 @@ void Notepad::_create_actions()
         {&Notepad::autosave_15min_act, "autosave_15min_act", "Every 15 minutes", 15},
         {&Notepad::autosave_30min_act, "autosave_30min_act", "Every 30 minutes", 30},
     }));
+    _keyboard->set_command(
+        _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
 }
 
 void Notepad::_create_menus()
@@ -210,6 +213,8 @@ void Notepad::_create_menus()
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
     settings_menu->addSeparator();
+    settings_menu->addAction(keyboards_act);
+    settings_menu->addSeparator();
     QMenu* autosave_interval = settings_menu->addMenu(QStringLiteral("Auto-Save Interval"));
     autosave_interval->addActions(
         {autosave_disabled_act, autosave_2min_act, autosave_5min_act, autosave_15min_act, autosave_30min_act});
@@ -230,6 +235,7 @@ void Notepad::_connect_signals()
     connect(_counters.get(), &StatusCounters::preferences_changed, this, save);
     connect(_highlighter.get(), &WordHighlighter::preferences_changed, this, save);
     connect(_word_index.get(), &WordIndexSettings::preferences_changed, this, save);
+    connect(_keyboard.get(), &KeyboardSwitcher::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed_deferred, _preferences.get(),
             &PreferencesStore::_schedule_preferences_save);
     connect(_preferences.get(), &PreferencesStore::save_due, this, save);

@@ -30,6 +30,8 @@ class Desktop;
 class DocumentState;
 class EditorView;
 class FileError;
+class KeyboardBackend;
+class KeyboardSwitcher;
 class PreferencesStore;
 class Prompts;
 class StatusCounters;
@@ -45,6 +47,7 @@ struct NotepadEnvironment {
     QString program_path;              // default: the running executable
     QString home_dir;                  // default: the user's home folder
     QString program_dir;               // default: the running executable's folder (settings beside it)
+    std::shared_ptr<KeyboardBackend> keyboard; // default: the platform's keyboard layouts
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
@@ -118,6 +121,7 @@ public:
     QAction* autosave_5min_act = nullptr;
     QAction* autosave_15min_act = nullptr;
     QAction* autosave_30min_act = nullptr;
+    QAction* keyboards_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -136,7 +140,7 @@ private:
     friend class NotepadProbe;
 
     // --- Construction: areas, commands, menus, wiring
-    void _create_areas(const QString& program_dir);
+    void _create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard);
     void _build_status_bar();
     void _create_actions();
     void _create_menus();
@@ -221,9 +225,10 @@ private:
     std::unique_ptr<WordHighlighter> _highlighter;
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
+    std::unique_ptr<KeyboardSwitcher> _keyboard;
 
-    // The applied values of the keys whose areas keep none of their own yet (keyboard
-    // switching, web search, the preview), so that saving writes them back as they came.
+    // The applied values of the keys whose areas keep none of their own yet (web search, the
+    // preview), so that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

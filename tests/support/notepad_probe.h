@@ -9,6 +9,7 @@
 #include "documents/document_state.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "keyboard/keyboard_switcher.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -34,6 +35,7 @@ public:
     WordIndexSettings& word_index() const { return *w._word_index; }
     ThemeController& theme() const { return *w._theme; }
     PreferencesStore& preferences() const { return *w._preferences; }
+    KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const
