@@ -5,6 +5,7 @@
 #include "platform/host_os.h"
 #include "platform/monotonic_clock.h"
 #include "settings/preference_schema.h"
+#include "settings/settings_json.h"
 #include "settings/preferences.h"
 
 #include <QAction>
