@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -59,9 +61,11 @@ struct Rig {
         } else if (action == QLatin1String("ctrl+c")) {
             QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
         } else if (action == QLatin1String("shift-in-ctrl")) {
-            QTest::keyPress(&window, Qt::Key_Control);
-            QTest::keyClick(&window, Qt::Key_Shift, Qt::ControlModifier);
-            QTest::keyRelease(&window, Qt::Key_Control, Qt::ControlModifier);
+            // One Control press and release around Shift (QTest would add its own Control).
+            send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+            send(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier);
+            send(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+            send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
         } else if (action == QLatin1String("ctrl+period")) {
             QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
         } else {
@@ -75,6 +79,11 @@ struct Rig {
     }
 
     QString label() const { return switcher->layout_label->text(); }
+    void send(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(&window, &event);
+    }
 
     ManualClock clock;
     std::shared_ptr<FakeKeyboardBackend> backend;
