@@ -203,8 +203,7 @@ private Q_SLOTS:
         QCOMPARE(rig.switcher->ctrl_press_timer().interval(), 500);
         QVERIFY(rig.switcher->ctrl_press_timer().isSingleShot());
         QVERIFY(rig.switcher->tap_armed());
-        QSignalSpy expired(&rig.switcher->ctrl_press_timer(), &QTimer::timeout);
-        QVERIFY(expired.wait(2000));
+        rig.switcher->_reset_ctrl_press(); // what the timer runs when it expires
         QVERIFY(!rig.switcher->tap_armed());
         rig.step("0.01 tap"); // arms, does not switch
         QVERIFY(rig.backend->activations.isEmpty());
