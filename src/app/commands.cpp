@@ -14,6 +14,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_switcher.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 
@@ -206,6 +207,8 @@ void Notepad::_create_actions()
     md.horizontal_rule = _new_action(&Notepad::insert_hr_act, "insert_hr_act", QStringLiteral("Horizontal Rule"));
     md.table = _new_action(&Notepad::insert_table_act, "insert_table_act", QStringLiteral("Table Template"));
     _markdown->set_commands(md);
+    _keyboard->set_command(
+        _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
 }
 
 void Notepad::_create_menus()
@@ -274,6 +277,8 @@ void Notepad::_create_menus()
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
     settings_menu->addSeparator();
+    settings_menu->addAction(keyboards_act);
+    settings_menu->addSeparator();
     QMenu* autosave_interval = settings_menu->addMenu(QStringLiteral("Auto-Save Interval"));
     autosave_interval->addActions(
         {autosave_disabled_act, autosave_2min_act, autosave_5min_act, autosave_15min_act, autosave_30min_act});
@@ -295,6 +300,7 @@ void Notepad::_connect_signals()
     connect(_counters.get(), &StatusCounters::preferences_changed, this, save);
     connect(_highlighter.get(), &WordHighlighter::preferences_changed, this, save);
     connect(_word_index.get(), &WordIndexSettings::preferences_changed, this, save);
+    connect(_keyboard.get(), &KeyboardSwitcher::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed_deferred, _preferences.get(),
             &PreferencesStore::_schedule_preferences_save);
     connect(_preferences.get(), &PreferencesStore::save_due, this, save);

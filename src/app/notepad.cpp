@@ -16,11 +16,14 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_backend.h"
+#include "keyboard/keyboard_switcher.h"
 #include "platform/platform_integration.h"
 #include "settings/app_data.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
+#include "ui/file_dialog_guard.h"
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
@@ -71,7 +74,8 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
 
     // The areas with their state and timers, the status bar's labels in their order, then the
     // commands, menus, wiring and extra shortcuts.
-    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir);
+    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
+                  environment.keyboard ? std::move(environment.keyboard) : make_keyboard_backend());
     _build_status_bar();
     _create_actions();
     _create_menus();
@@ -101,8 +105,23 @@ Notepad::~Notepad()
     disconnect(editor, nullptr, this, nullptr);
 }
 
-void Notepad::_create_areas(const QString& program_dir)
+void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard)
 {
+    // Keyboard switching stops while any file dialog is open, whoever opens it.
+    _keyboard = std::make_unique<KeyboardSwitcher>(std::move(keyboard), this, status);
+    const QPointer<KeyboardSwitcher> switcher(_keyboard.get());
+    auto file_dialogs = std::make_shared<FileDialogGuard>(
+        std::move(_prompts),
+        [switcher] {
+            if (switcher)
+                switcher->_pre_file_dialog();
+        },
+        [switcher] {
+            if (switcher)
+                switcher->_post_file_dialog();
+        });
+    _prompts = file_dialogs;
+
     _document = std::make_unique<DocumentState>(_home_dir);
     _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir});
     default_directory = _default_start_directory();
@@ -121,7 +140,7 @@ void Notepad::_create_areas(const QString& program_dir)
 
     // Boxes of the real Qt prompts take the dialog style sheet of the moment; the prompts may
     // be shared beyond this window's life, and then show plain boxes.
-    if (auto* qt_prompts = dynamic_cast<QtPrompts*>(_prompts.get())) {
+    if (auto* qt_prompts = dynamic_cast<QtPrompts*>(&file_dialogs->inner())) {
         qt_prompts->set_style_sheet_provider([window = QPointer<const Notepad>(this)] {
             return window ? window->_theme->_make_dialog_stylesheet() : QString();
         });
@@ -129,6 +148,8 @@ void Notepad::_create_areas(const QString& program_dir)
     _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _markdown = std::make_unique<MarkdownEditing>(editor, *_prompts, this);
     _markdown->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _keyboard->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
 }
 
 void Notepad::_build_status_bar()
@@ -144,8 +165,7 @@ void Notepad::_build_status_bar()
             font.setPointSize(app_font.pointSize());
         status->setFont(font);
     }
-    layout_label = new QLabel(status);
-    layout_label->setObjectName(QStringLiteral("layout_label"));
+    layout_label = _keyboard->layout_label;
     for (QWidget* label :
          std::initializer_list<QWidget*>{_counters->reading_time_label, _highlighter->word_match_label,
                                          _counters->words_label, _counters->sentences_label, _counters->chars_label,

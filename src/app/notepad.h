@@ -31,6 +31,8 @@ class DocumentState;
 class EditorView;
 class FileError;
 class MarkdownEditing;
+class KeyboardBackend;
+class KeyboardSwitcher;
 class PreferencesStore;
 class Prompts;
 class RecoveryOffer;
@@ -47,6 +49,7 @@ struct NotepadEnvironment {
     QString program_path;              // default: the running executable
     QString home_dir;                  // default: the user's home folder
     QString program_dir;               // default: the running executable's folder (settings beside it)
+    std::shared_ptr<KeyboardBackend> keyboard; // default: the platform's keyboard layouts
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
@@ -137,6 +140,7 @@ public:
     QAction *insert_quote_act = nullptr, *insert_code_block_act = nullptr;
     QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
     QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
+    QAction* keyboards_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -155,7 +159,7 @@ private:
     friend class NotepadProbe;
 
     // --- Construction: areas, commands, menus, wiring
-    void _create_areas(const QString& program_dir);
+    void _create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard);
     void _build_status_bar();
     void _create_actions();
     void _create_menus();
@@ -244,9 +248,10 @@ private:
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<MarkdownEditing> _markdown;
     std::unique_ptr<RecoveryOffer> _recovery_offer;
+    std::unique_ptr<KeyboardSwitcher> _keyboard;
 
-    // The applied values of the keys whose areas keep none of their own yet (keyboard
-    // switching, web search, the preview), so that saving writes them back as they came.
+    // The applied values of the keys whose areas keep none of their own yet (web search, the
+    // preview), so that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

@@ -11,6 +11,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_switcher.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -38,6 +39,7 @@ public:
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
+    KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const
