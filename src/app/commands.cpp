@@ -12,6 +12,7 @@
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 
@@ -98,6 +99,19 @@ void Notepad::_create_actions()
             &QAction::triggered, editor, &CodeEditor::copy);
     connect(_new_action(&Notepad::paste_act, "paste_act", QStringLiteral("Paste"), QKeySequence::Paste),
             &QAction::triggered, editor, &CodeEditor::paste);
+    // Edit: find, replace and web search.
+    connect(_new_action(&Notepad::find_act, "find_act", QStringLiteral("Find…"), QKeySequence::Find),
+            &QAction::triggered, _find.get(), &FindReplace::find_text);
+    connect(_new_action(&Notepad::find_next_act, "find_next_act", QStringLiteral("Find Next"),
+                        QKeySequence(QStringLiteral("F3"))),
+            &QAction::triggered, _find.get(), &FindReplace::find_next);
+    connect(_new_action(&Notepad::replace_act, "replace_act", QStringLiteral("Replace…"), QKeySequence::Replace),
+            &QAction::triggered, _find.get(), &FindReplace::replace_text);
+    connect(_new_action(&Notepad::replace_all_act, "replace_all_act", QStringLiteral("Replace All…")),
+            &QAction::triggered, _find.get(), &FindReplace::replace_all);
+    connect(_new_action(&Notepad::search_web_act, "search_web_act", QStringLiteral("Search with Google"),
+                        QKeySequence(QStringLiteral("Ctrl+E"))),
+            &QAction::triggered, _find.get(), &FindReplace::_search_web_shortcut);
     connect(_new_action(&Notepad::select_all_act, "select_all_act", QStringLiteral("Select All"),
                         QKeySequence::SelectAll),
             &QAction::triggered, editor, &CodeEditor::selectAll);
@@ -183,6 +197,10 @@ void Notepad::_create_menus()
     edit->addSeparator();
     edit->addActions({cut_act, copy_act, paste_act});
     edit->addSeparator();
+    edit->addActions({find_act, find_next_act, replace_act, replace_all_act});
+    edit->addSeparator();
+    edit->addAction(search_web_act);
+    edit->addSeparator();
     edit->addAction(select_all_act);
 
     QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
@@ -247,6 +265,8 @@ void Notepad::_connect_signals()
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);
+    connect(editor, &CodeEditor::web_search_requested, _find.get(), &FindReplace::launch_web_search);
+    connect(editor, &CodeEditor::sorkuvai_search_requested, _find.get(), &FindReplace::launch_sorkuvai_search);
 
     connect(editor->document(), &QTextDocument::modificationChanged, this, &Notepad::_update_title);
 }

@@ -14,6 +14,7 @@
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
@@ -121,6 +122,8 @@ void Notepad::_create_areas(const QString& program_dir)
         });
     }
     _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
+    _find->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
 }
 
 void Notepad::_build_status_bar()

@@ -30,6 +30,7 @@ class Desktop;
 class DocumentState;
 class EditorView;
 class FileError;
+class FindReplace;
 class PreferencesStore;
 class Prompts;
 class StatusCounters;
@@ -88,6 +89,11 @@ public:
     QAction* cut_act = nullptr;
     QAction* copy_act = nullptr;
     QAction* paste_act = nullptr;
+    QAction* find_act = nullptr;
+    QAction* find_next_act = nullptr;
+    QAction* replace_act = nullptr;
+    QAction* replace_all_act = nullptr;
+    QAction* search_web_act = nullptr;
     QAction* select_all_act = nullptr;
     QAction* font_act = nullptr;
     QAction* wrap_act = nullptr;
@@ -221,9 +227,10 @@ private:
     std::unique_ptr<WordHighlighter> _highlighter;
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
+    std::unique_ptr<FindReplace> _find;
 
     // The applied values of the keys whose areas keep none of their own yet (keyboard
-    // switching, web search, the preview), so that saving writes them back as they came.
+    // switching, the preview), so that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

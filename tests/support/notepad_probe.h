@@ -9,6 +9,7 @@
 #include "documents/document_state.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "find/find_replace.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -33,6 +34,7 @@ public:
     WordHighlighter& highlighter() const { return *w._highlighter; }
     WordIndexSettings& word_index() const { return *w._word_index; }
     ThemeController& theme() const { return *w._theme; }
+    FindReplace& find() const { return *w._find; }
     PreferencesStore& preferences() const { return *w._preferences; }
 
     // --- The steps that cross areas
