@@ -44,6 +44,9 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent, bool replace_enabled)
     tip_label->setWordWrap(true);
     tip_label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     tip_label->setOpenExternalLinks(false);
+    // Tab reaches the link, a click does not take the focus: the field keeps its selection
+    // for the sequence the help inserts.
+    tip_label->setFocusPolicy(Qt::TabFocus);
     connect(tip_label, &QLabel::linkActivated, this, [this] { _show_escape_help(); });
     grid->addWidget(tip_label, row, 0, 1, 2);
 

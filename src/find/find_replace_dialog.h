@@ -61,8 +61,8 @@ protected:
 
 private:
     bool _replace_enabled;
-    // The field that last had the keyboard focus: the help preselects it, since clicking the
-    // tip link takes the focus away from the field.
+    // The field that last had the keyboard focus: the help preselects it, also when Tab has
+    // taken the focus on to the tip link.
     QLineEdit* _last_focused_field = nullptr;
     QPointer<QDialog> _escape_help;
 };

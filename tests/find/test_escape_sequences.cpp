@@ -3,6 +3,7 @@
 #include "find/escape_sequences.h"
 #include "find/search_query.h"
 #include "settings/preference_schema.h"
+#include "settings/settings_json.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

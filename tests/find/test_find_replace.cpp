@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -342,8 +343,8 @@ private Q_SLOTS:
     // that is not an http(s) address gives way to the default.
     void context_menu_searches_use_the_stored_prefixes()
     {
-        WindowFixture f(WindowFixture::Settings{R"({"google_search_url_prefix": "ftp://host/?q=",)"
-                                                R"( "sorkuvai_search_url_prefix": "http://dict.example/?w="})"});
+        WindowFixture f(WindowFixture::Settings{"{\"google_search_url_prefix\": \"ftp://host/?q=\","
+                                                " \"sorkuvai_search_url_prefix\": \"http://dict.example/?w=\"}"});
         Notepad& w = *f.window;
         w.editor->setPlainText(QStringLiteral("தமிழ் Nadu"));
         select(w, 0, 5);

@@ -113,7 +113,7 @@ private Q_SLOTS:
         dialog.set_default_action(action);
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
             QCOMPARE(button->isDefault(), button->objectName() == expected);
-        QTRY_COMPARE(dialog.focusWidget()->objectName(), expected);
+        QTRY_VERIFY(dialog.focusWidget() && dialog.focusWidget()->objectName() == expected);
     }
 
     // The help opened from the replace field preselects "Replace", replaces that field's
@@ -125,8 +125,10 @@ private Q_SLOTS:
         dialog.set_replace_text(QStringLiteral("xSELy"));
         QVERIFY(focus_field(dialog, dialog.replace_edit));
         dialog.replace_edit->setSelection(1, 3);
-        // A click on the link takes the focus off the field first.
-        dialog.tip_label->setFocus();
+        // A click on the tip leaves the field its focus and selection.
+        QTest::mouseClick(dialog.tip_label, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(dialog.replace_edit->hasFocus());
+        QCOMPARE(dialog.replace_edit->selectedText(), QStringLiteral("SEL"));
         Q_EMIT dialog.tip_label->linkActivated(QStringLiteral("#"));
 
         QDialog* help = dialog.escape_help();
@@ -141,7 +143,7 @@ private Q_SLOTS:
                                       R"(\u0000)", "Close"}));
 
         sequence_button(help, QStringLiteral(R"(\t)"))->click();
-        QCOMPARE(dialog.replace_edit->text(), QStringLiteral(R"(x\tLy)"));
+        QCOMPARE(dialog.replace_edit->text(), QStringLiteral(R"(x\ty)"));
         QCOMPARE(dialog.replace_edit->cursorPosition(), 3);
         QVERIFY(dialog.find_edit->text().isEmpty());
 
@@ -152,7 +154,8 @@ private Q_SLOTS:
         QPointer<QDialog> closing = help;
         help->findChild<QPushButton*>(QStringLiteral("escape_help_close"))->click();
         QTRY_VERIFY(!closing);
-        QTRY_VERIFY(dialog.find_edit->hasFocus());
+        // The dialog's focus goes back to the field last inserted into.
+        QTRY_COMPARE(dialog.focusWidget(), dialog.find_edit);
     }
 
     void find_variant_help_offers_only_find()
