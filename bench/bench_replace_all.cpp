@@ -12,10 +12,12 @@
 #include "find/find_replace.h"
 #include "support/notepad_probe.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,9 @@ void BM_replace_all(benchmark::State& state)
         return;
     }
     w.show();
+    // Painting reaches the status bar only once the window is on screen.
+    for (int i = 0; i < 100 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QString original = w.editor->documentText();
     const Case& c = cases[state.range(0)];
     PaintCounter counter;
