@@ -224,27 +224,31 @@ void FindReplace::_replace_selection(const QString& replacement)
     _editor->setTextCursor(cursor);
 }
 
-void FindReplace::_on_replace_request(const QString& raw_find, const QString& raw_replace)
+bool FindReplace::_take_replace_request(const QString& raw_find, const QString& raw_replace)
 {
     const QString find = decode_special_sequences(raw_find);
-    const QString replacement = decode_special_sequences(raw_replace);
     if (find.isEmpty()) {
         _show_status(QStringLiteral("Enter text to find"), 2000);
-        return;
+        return false;
     }
     _last_find_raw = raw_find;
     _last_find = find;
     _last_replace_raw = raw_replace;
-    _last_replace = replacement;
+    _last_replace = decode_special_sequences(raw_replace);
+    return true;
+}
 
-    // A match that differs from the find text only in case is replaced too, as Replace All does.
-    if (!_selection_is_match(find)) {
-        if (!_perform_find_with_progress(find))
-            return;
-        if (!_selection_is_match(find))
-            return;
-    }
-    _replace_selection(replacement);
+void FindReplace::_on_replace_request(const QString& raw_find, const QString& raw_replace)
+{
+    if (!_take_replace_request(raw_find, raw_replace))
+        return;
+    const QString& find = _last_find;
+
+    // A selection that is no match yet: the next match is found and replaced at once. A match
+    // that differs from the find text only in case is replaced too, as Replace All does.
+    if (!_selection_is_match(find) && !_perform_find_with_progress(find))
+        return;
+    _replace_selection(_last_replace);
     _show_status(QStringLiteral("Replaced 1 occurrence"), 2000);
     if (!_find_forward(find))
         _show_status(QStringLiteral("No further matches"), 2000);
@@ -252,19 +256,11 @@ void FindReplace::_on_replace_request(const QString& raw_find, const QString& ra
 
 void FindReplace::_on_replace_all_request(const QString& raw_find, const QString& raw_replace)
 {
-    const QString find = decode_special_sequences(raw_find);
-    const QString replacement = decode_special_sequences(raw_replace);
-    if (find.isEmpty()) {
-        _show_status(QStringLiteral("Enter text to find"), 2000);
+    if (!_take_replace_request(raw_find, raw_replace))
         return;
-    }
-    _last_find_raw = raw_find;
-    _last_find = find;
-    _last_replace_raw = raw_replace;
-    _last_replace = replacement;
 
     _show_progress_indicator(QStringLiteral("Replacing…"));
-    const int count = _replace_all_occurrences(find, replacement);
+    const int count = _replace_all_occurrences(_last_find, _last_replace);
     if (count == 0)
         _hide_progress_indicator(QStringLiteral("No matches found"), 2000);
     else

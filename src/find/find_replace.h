@@ -87,6 +87,9 @@ public:
     const QString& sorkuvai_search_url_prefix() const { return _sorkuvai_search_url_prefix; }
 
 private:
+    // Decodes and keeps the texts of a Replace or Replace All request; false (with "Enter
+    // text to find") when there is nothing to find.
+    bool _take_replace_request(const QString& raw_find, const QString& raw_replace);
     // Fills the find field from the selection (encoded) or else the last search's text.
     void _prefill_find_field(FindReplaceDialog& dialog) const;
     // True when the editor's selection is exactly what a search for `text` from its start
