@@ -49,9 +49,10 @@ struct NotepadEnvironment {
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
-// and autosave, editor view, counters, highlighting, word index, theme, preferences), owns the
-// commands and menus, wires the areas together and runs the steps that cross them: opening,
-// writing, asking about unsaved changes, applying and saving the preferences, closing.
+// and autosave, editor view, counters, highlighting, word index, theme, find and replace,
+// preferences), owns the commands and menus, wires the areas together and runs the steps
+// that cross them: opening, writing, asking about unsaved changes, applying and saving the
+// preferences, closing.
 // docs/architecture.md names the area class of every feature.
 class Notepad : public QMainWindow {
     Q_OBJECT
