@@ -15,6 +15,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 
@@ -101,6 +102,19 @@ void Notepad::_create_actions()
             &QAction::triggered, editor, &CodeEditor::copy);
     connect(_new_action(&Notepad::paste_act, "paste_act", QStringLiteral("Paste"), QKeySequence::Paste),
             &QAction::triggered, editor, &CodeEditor::paste);
+    // Edit: find, replace and web search.
+    connect(_new_action(&Notepad::find_act, "find_act", QStringLiteral("Find…"), QKeySequence::Find),
+            &QAction::triggered, _find.get(), &FindReplace::find_text);
+    connect(_new_action(&Notepad::find_next_act, "find_next_act", QStringLiteral("Find Next"),
+                        QKeySequence(QStringLiteral("F3"))),
+            &QAction::triggered, _find.get(), &FindReplace::find_next);
+    connect(_new_action(&Notepad::replace_act, "replace_act", QStringLiteral("Replace…"), QKeySequence::Replace),
+            &QAction::triggered, _find.get(), &FindReplace::replace_text);
+    connect(_new_action(&Notepad::replace_all_act, "replace_all_act", QStringLiteral("Replace All…")),
+            &QAction::triggered, _find.get(), &FindReplace::replace_all);
+    connect(_new_action(&Notepad::search_web_act, "search_web_act", QStringLiteral("Search with Google"),
+                        QKeySequence(QStringLiteral("Ctrl+E"))),
+            &QAction::triggered, _find.get(), &FindReplace::_search_web_shortcut);
     connect(_new_action(&Notepad::select_all_act, "select_all_act", QStringLiteral("Select All"),
                         QKeySequence::SelectAll),
             &QAction::triggered, editor, &CodeEditor::selectAll);
@@ -229,7 +243,9 @@ void Notepad::_create_menus()
     edit->addSeparator();
     edit->addActions({cut_act, copy_act, paste_act});
     edit->addSeparator();
-    edit->addAction(goto_act);
+    edit->addActions({find_act, find_next_act, replace_act, replace_all_act, goto_act});
+    edit->addSeparator();
+    edit->addAction(search_web_act);
     edit->addSeparator();
     edit->addActions({select_all_act, time_date_act});
     edit->addSeparator();
@@ -320,6 +336,8 @@ void Notepad::_connect_signals()
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);
+    connect(editor, &CodeEditor::web_search_requested, _find.get(), &FindReplace::launch_web_search);
+    connect(editor, &CodeEditor::sorkuvai_search_requested, _find.get(), &FindReplace::launch_sorkuvai_search);
 
     connect(editor->document(), &QTextDocument::modificationChanged, this, &Notepad::_update_title);
 }

@@ -18,6 +18,7 @@
 #include "markdown/markdown_editing.h"
 #include "keyboard/keyboard_backend.h"
 #include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/app_data.h"
 #include "settings/preferences_store.h"
@@ -150,6 +151,8 @@ void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<Keyboard
     _markdown->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _keyboard->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
+    _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
+    _find->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
 }
 
 void Notepad::_build_status_bar()

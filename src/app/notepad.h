@@ -33,6 +33,7 @@ class FileError;
 class MarkdownEditing;
 class KeyboardBackend;
 class KeyboardSwitcher;
+class FindReplace;
 class PreferencesStore;
 class Prompts;
 class RecoveryOffer;
@@ -53,9 +54,10 @@ struct NotepadEnvironment {
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
-// and autosave, editor view, counters, highlighting, word index, theme, preferences), owns the
-// commands and menus, wires the areas together and runs the steps that cross them: opening,
-// writing, asking about unsaved changes, applying and saving the preferences, closing.
+// and autosave, editor view, counters, highlighting, word index, theme, find and replace,
+// preferences), owns the commands and menus, wires the areas together and runs the steps
+// that cross them: opening, writing, asking about unsaved changes, applying and saving the
+// preferences, closing.
 // docs/architecture.md names the area class of every feature.
 class Notepad : public QMainWindow {
     Q_OBJECT
@@ -96,6 +98,11 @@ public:
     QAction* cut_act = nullptr;
     QAction* copy_act = nullptr;
     QAction* paste_act = nullptr;
+    QAction* find_act = nullptr;
+    QAction* find_next_act = nullptr;
+    QAction* replace_act = nullptr;
+    QAction* replace_all_act = nullptr;
+    QAction* search_web_act = nullptr;
     QAction* select_all_act = nullptr;
     QAction* font_act = nullptr;
     QAction* wrap_act = nullptr;
@@ -249,9 +256,9 @@ private:
     std::unique_ptr<MarkdownEditing> _markdown;
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;
+    std::unique_ptr<FindReplace> _find;
 
-    // The applied values of the keys whose areas keep none of their own yet (web search, the
-    // preview), so that saving writes them back as they came.
+    // The applied values of the keys whose areas keep none of their own yet (the preview), so that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

@@ -13,6 +13,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "settings/preference_schema.h"
 #include "settings/preference_table.h"
 #include "settings/preferences_store.h"
@@ -46,8 +47,9 @@ void Notepad::_apply_preferences(const Preferences& p)
     _highlighter->apply_preferences(p);
     _word_index->apply_preferences(p);
     _keyboard->apply_preferences(p);
+    _find->apply_preferences(p);
 
-    // Web search and the preview keep their applied values here.
+    // The preview keeps its applied values here.
     _carried = p;
     _restore_last_session = p.reopen_last_file_on_launch;
     set_checked_quietly(reopen_last_act, _restore_last_session);
@@ -151,6 +153,7 @@ Preferences Notepad::_preference_values() const
     _highlighter->store_preferences(p);
     _word_index->store_preferences(p);
     _keyboard->store_preferences(p);
+    _find->store_preferences(p);
     p.reopen_last_file_on_launch = _restore_last_session;
     return p;
 }

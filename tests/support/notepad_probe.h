@@ -12,6 +12,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -36,6 +37,7 @@ public:
     WordHighlighter& highlighter() const { return *w._highlighter; }
     WordIndexSettings& word_index() const { return *w._word_index; }
     ThemeController& theme() const { return *w._theme; }
+    FindReplace& find() const { return *w._find; }
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
