@@ -61,6 +61,12 @@ int FileDialogGuard::choose(QWidget* parent, PromptIcon icon, const QString& tit
     return inner_->choose(parent, icon, title, text, choices, default_index);
 }
 
+ItemsChoice FileDialogGuard::choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                                          const QStringList& items, const QList<Choice>& choices, int default_index)
+{
+    return inner_->choose_items(parent, icon, title, text, items, choices, default_index);
+}
+
 std::optional<QString> FileDialogGuard::text(QWidget* parent, const QString& title, const QString& label,
                                              const QString& initial)
 {

@@ -66,10 +66,9 @@ public:
                        const QList<Choice>& choices, int default_index) = 0;
 
     // A box with `text`, the `items` as a list of tick boxes (all ticked at first) and labelled
-    // buttons. Closing it answers as choose() does, with nothing ticked. The default lists the
-    // items in a choose() box and ticks them all.
+    // buttons. Closing it answers as choose() does, with nothing ticked.
     virtual ItemsChoice choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
-                                     const QStringList& items, const QList<Choice>& choices, int default_index);
+                                     const QStringList& items, const QList<Choice>& choices, int default_index) = 0;
 
     // File dialogs: the chosen path, or an empty string when cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,

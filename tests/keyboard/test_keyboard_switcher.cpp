@@ -112,6 +112,11 @@ public:
         return StandardButton::Cancel;
     }
     int choose(QWidget*, PromptIcon, const QString&, const QString&, const QList<Choice>&, int) override { return -1; }
+    ItemsChoice choose_items(QWidget*, PromptIcon, const QString&, const QString&, const QStringList&,
+                             const QList<Choice>&, int) override
+    {
+        return {-1, {}};
+    }
     QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override
     {
         if (during)
