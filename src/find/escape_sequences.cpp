@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "find/escape_sequences.h"
 
+#include "platform/hex_digits.h"
+
 namespace kavrel {
 
 namespace {
@@ -12,15 +14,8 @@ int hex_value(const QString& text, qsizetype from, int count)
         return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text.at(from + i).unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
+        const int digit = hex_digit_value(text.at(from + i).unicode());
+        if (digit < 0)
             return -1;
         value = value * 16 + digit;
     }

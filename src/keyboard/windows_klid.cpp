@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keyboard/windows_klid.h"
 
+#include "platform/hex_digits.h"
+
 #include <cwctype>
 #include <map>
 
@@ -23,14 +25,8 @@ std::optional<int> klid_primary_language(const std::wstring& klid)
         return std::nullopt;
     int value = 0;
     for (wchar_t c : klid.substr(klid.size() - 4)) {
-        int digit;
-        if (c >= L'0' && c <= L'9')
-            digit = c - L'0';
-        else if (c >= L'a' && c <= L'f')
-            digit = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F')
-            digit = c - L'A' + 10;
-        else
+        const int digit = hex_digit_value(char32_t(c));
+        if (digit < 0)
             return std::nullopt;
         value = value * 16 + digit;
     }
