@@ -65,6 +65,11 @@ Run run_driver(const QString& path, int at, const QString& kind)
     const QString trace = QDir(home.path()).filePath(QStringLiteral("trace"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KAVREL_FAULT_SHIM));
+    // In a sanitizer build the preloaded shim comes before the sanitizer's runtime, which the
+    // runtime refuses by default; the shim only forwards calls, so the order does no harm.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     env.insert(QStringLiteral("KAVREL_FAULT_TRACE"), trace);
     if (at > 0) {
         env.insert(QStringLiteral("KAVREL_FAULT_AT"), QString::number(at));
