@@ -54,8 +54,8 @@ struct NotepadEnvironment {
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
-// and autosave, editor view, counters, highlighting, word index, theme, find and replace,
-// preferences), owns the commands and menus, wires the areas together and runs the steps
+// and autosave, the recovery offer, editor view, counters, highlighting, word index, theme,
+// find and replace, Markdown editing, keyboard switching, preferences), owns the commands and menus, wires the areas together and runs the steps
 // that cross them: opening, writing, asking about unsaved changes, applying and saving the
 // preferences, closing.
 // docs/architecture.md names the area class of every feature.
@@ -258,7 +258,8 @@ private:
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
 
-    // The applied values of the keys whose areas keep none of their own yet (the preview), so that saving writes them back as they came.
+    // The applied values of the keys whose areas keep none of their own yet (the preview), so
+    // that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;
