@@ -398,15 +398,19 @@ void apply_blocks_and_contents(cmark_node* document)
 
     std::vector<HeadingEntry> headings;
     QSet<QString> used;
+    QHash<QString, int> suffixes;
     for (cmark_node* heading : nodes_of(document, CMARK_NODE_HEADING)) {
         Attributes attributes = take_attribute_list(heading).value_or(Attributes{});
         const QString text = plain_text(heading).simplified();
         QString id = attributes.id.isEmpty() ? slug(text) : attributes.id;
         if (used.contains(id)) {
-            int n = 1;
-            while (used.contains(id + QLatin1Char('-') + QString::number(n)))
-                ++n;
-            id += QLatin1Char('-') + QString::number(n);
+            // Counting on from the last suffix this id got keeps many equal headings linear.
+            int& n = suffixes[id];
+            QString numbered;
+            do
+                numbered = id + QLatin1Char('-') + QString::number(++n);
+            while (used.contains(numbered));
+            id = numbered;
         }
         used.insert(id);
         attributes.id = id;
