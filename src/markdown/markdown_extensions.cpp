@@ -79,12 +79,32 @@ cmark_node* new_literal(cmark_node_type type, const QString& text)
     return node;
 }
 
-cmark_node* new_custom_block(const QString& on_enter, const QString& on_exit)
+cmark_node* new_custom(cmark_node_type type, const QString& on_enter, const QString& on_exit)
 {
-    cmark_node* node = new_node(CMARK_NODE_CUSTOM_BLOCK);
+    cmark_node* node = new_node(type);
     cmark_node_set_on_enter(node, on_enter.toUtf8().constData());
     cmark_node_set_on_exit(node, on_exit.toUtf8().constData());
     return node;
+}
+
+cmark_node* new_custom_block(const QString& on_enter, const QString& on_exit)
+{
+    return new_custom(CMARK_NODE_CUSTOM_BLOCK, on_enter, on_exit);
+}
+
+// A block element of inline content, written as "<tag>text</tag>" on one line: a bare block
+// holding an inline wrapper, since a custom block puts line breaks inside its tags, which the
+// rich-text engine would show as spaces. Returns the block; the content goes into its child.
+cmark_node* new_text_block(const QString& on_enter, const QString& on_exit)
+{
+    cmark_node* block = new_custom_block(QString(), QString());
+    cmark_node_append_child(block, new_custom(CMARK_NODE_CUSTOM_INLINE, on_enter, on_exit));
+    return block;
+}
+
+cmark_node* content_of(cmark_node* text_block)
+{
+    return cmark_node_first_child(text_block);
 }
 
 // Every node of a type, in document order, collected before any of them changes.
@@ -265,9 +285,10 @@ void apply_definition_lists(cmark_node* document)
             const bool term = line < first_definition ||
                               (!starts_definition(*line) && line + 1 != lines.end() && starts_definition(*(line + 1)));
             if (term || starts_definition(*line)) {
-                item = term ? new_custom_block(QStringLiteral("<dt>"), QStringLiteral("</dt>"))
-                            : new_custom_block(QStringLiteral("<dd>"), QStringLiteral("</dd>"));
-                cmark_node_append_child(list, item);
+                cmark_node* block = term ? new_text_block(QStringLiteral("<dt>"), QStringLiteral("</dt>"))
+                                         : new_text_block(QStringLiteral("<dd>"), QStringLiteral("</dd>"));
+                cmark_node_append_child(list, block);
+                item = content_of(block);
                 if (!term) {
                     cmark_node* marker = line->nodes.front();
                     const QString rest = literal(marker).mid(2).trimmed();
@@ -391,8 +412,8 @@ void apply_blocks_and_contents(cmark_node* document)
         const std::optional<Attributes> attributes = take_attribute_list(paragraph);
         if (!attributes)
             continue;
-        cmark_node* block = new_custom_block(QStringLiteral("<p%1>").arg(attributes->html()), QStringLiteral("</p>"));
-        move_children(paragraph, block);
+        cmark_node* block = new_text_block(QStringLiteral("<p%1>").arg(attributes->html()), QStringLiteral("</p>"));
+        move_children(paragraph, content_of(block));
         replace_node(paragraph, block);
     }
 
@@ -417,11 +438,11 @@ void apply_blocks_and_contents(cmark_node* document)
         const int level = cmark_node_get_heading_level(heading);
         headings.push_back({level, id, text});
         // The empty anchor gives the rich-text engine a name to scroll to.
-        cmark_node* block = new_custom_block(QStringLiteral("<h%1%2><a name=\"%3\"></a>")
-                                                 .arg(level)
-                                                 .arg(attributes.html(), id.toHtmlEscaped()),
-                                             QStringLiteral("</h%1>").arg(level));
-        move_children(heading, block);
+        cmark_node* block = new_text_block(QStringLiteral("<h%1%2><a name=\"%3\"></a>")
+                                               .arg(level)
+                                               .arg(attributes.html(), id.toHtmlEscaped()),
+                                           QStringLiteral("</h%1>").arg(level));
+        move_children(heading, content_of(block));
         replace_node(heading, block);
     }
 

@@ -178,9 +178,12 @@ void MarkdownPreview::_refresh_markdown_preview()
             6000);
     _preview_live = short_enough;
 
+    // This rendering stands for any that was still due.
+    _preview_timer.stop();
     QScrollBar* bar = _preview->verticalScrollBar();
     const int position = bar->value();
-    const bool at_bottom = position >= bar->maximum() - 2;
+    // A pane with nothing to scroll is not "at the bottom": a newly shown pane opens at the top.
+    const bool at_bottom = bar->maximum() > 0 && position >= bar->maximum() - 2;
 
     const std::optional<QString> html =
         markdown_to_styled_html(text, _editor->font(), _dark_mode ? _dark_mode() : false);

@@ -67,19 +67,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("expected");
         QTest::newRow("heading id and attribute class")
-            << "<h1 id=\"getting-started\" class=\"intro\"><a name=\"getting-started\"></a>\nGetting Started\n</h1>";
+            << "<h1 id=\"getting-started\" class=\"intro\"><a name=\"getting-started\"></a>Getting Started</h1>";
         QTest::newRow("contents at the marker")
             << "<div class=\"toc\">\n<ul>\n<li><a href=\"#getting-started\">Getting Started</a></li>\n<ul>\n"
                "<li><a href=\"#lists-and-terms\">Lists and terms</a></li>\n"
                "<li><a href=\"#lists-and-terms-1\">Lists and terms</a></li>\n</ul>\n</ul>\n</div>";
         QTest::newRow("repeated heading gets a unique id") << "<h2 id=\"lists-and-terms-1\">";
         QTest::newRow("definition list")
-            << "<dl>\n<dt>\nApple\n</dt>\n<dd>\nA fruit that grows on trees.\nOften red.\n</dd>\n"
-               "<dt>\nPear\n</dt>\n<dd>\nAnother fruit.\n</dd>\n</dl>";
+            << "<dl>\n<dt>Apple</dt>\n<dd>A fruit that grows on trees.\nOften red.</dd>\n"
+               "<dt>Pear</dt>\n<dd>Another fruit.</dd>\n</dl>";
         QTest::newRow("abbreviations")
             << "<p>The <abbr title=\"Hyper Text Markup Language\">HTML</abbr> page follows the "
                "<abbr title=\"World Wide Web Consortium\">W3C</abbr> rules.</p>";
-        QTest::newRow("paragraph attributes") << "<p id=\"para\" class=\"note\" lang=\"ta\">\nA paragraph with attributes.\n</p>";
+        QTest::newRow("paragraph attributes") << "<p id=\"para\" class=\"note\" lang=\"ta\">A paragraph with attributes.</p>";
         QTest::newRow("highlight and strikethrough") << "This is <mark>marked text</mark> and <del>struck text</del>.";
         QTest::newRow("task lists") << "<li>\u2610 open task</li>\n<li>\u2611 done task</li>";
         QTest::newRow("strict lists") << "<ol>\n<li>first</li>\n</ol>\n<ul>\n<li>bullet</li>\n</ul>";
