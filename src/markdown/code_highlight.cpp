@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "markdown/code_highlight.h"
 
+#include <QHash>
 #include <QStringList>
 
 #ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
@@ -178,7 +179,17 @@ std::optional<QString> highlight_code(const QString& language, const QString& co
     }();
     if (!highlighter)
         return std::nullopt;
-    return highlighter->highlight(language, code);
+    // The preview renders the whole document after every pause in typing, and most code blocks
+    // are the same each time: their highlighting is kept (a bounded number of them).
+    static QHash<QString, std::optional<QString>> recent;
+    const QString key = language + QLatin1Char('\n') + code;
+    if (const auto kept = recent.constFind(key); kept != recent.constEnd())
+        return *kept;
+    if (recent.size() >= 512)
+        recent.clear();
+    const std::optional<QString> html = highlighter->highlight(language, code);
+    recent.insert(key, html);
+    return html;
 #else
     Q_UNUSED(language);
     Q_UNUSED(code);
@@ -190,9 +201,11 @@ QString code_highlight_rules(CodeStyle style)
 {
 #ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
     QStringList rules;
+    // "span." lets the rich-text engine try each rule on spans only, not on every element of
+    // the page.
     const auto add = [&rules](const auto& table) {
         for (const TokenColour& colour : table)
-            rules << QStringLiteral(".%1 .%2 { %3; }")
+            rules << QStringLiteral(".%1 span.%2 { %3; }")
                          .arg(QLatin1String(code_block_class), QLatin1String(colour.kind),
                               QLatin1String(colour.declarations));
     };

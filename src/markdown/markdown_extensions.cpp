@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,39 @@ std::vector<cmark_node*> nodes_of(cmark_node* root, cmark_node_type type)
     return found;
 }
 
+// The paragraphs, headings and code blocks of a document in document order, found by walking
+// the blocks only. A pass that takes one of them out of the tree clears its entry.
+struct Blocks {
+    std::vector<cmark_node*> paragraphs;
+    std::vector<cmark_node*> headings;
+    std::vector<cmark_node*> code_blocks;
+};
+
+void collect_blocks(cmark_node* parent, Blocks& blocks)
+{
+    for (cmark_node* child = cmark_node_first_child(parent); child; child = cmark_node_next(child)) {
+        const cmark_node_type type = cmark_node_get_type(child);
+        if (type == CMARK_NODE_PARAGRAPH)
+            blocks.paragraphs.push_back(child);
+        else if (type == CMARK_NODE_HEADING)
+            blocks.headings.push_back(child);
+        else if (type == CMARK_NODE_CODE_BLOCK)
+            blocks.code_blocks.push_back(child);
+        else if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK)
+            collect_blocks(child, blocks);
+    }
+}
+
+// Whether the block's first inline is a text beginning with `prefix`; read without copying.
+bool starts_with_text(cmark_node* block, const char* prefix)
+{
+    cmark_node* first = cmark_node_first_child(block);
+    if (!first || cmark_node_get_type(first) != CMARK_NODE_TEXT)
+        return false;
+    const char* text = cmark_node_get_literal(first);
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 // The text of a block's inline content (code spans by their text, breaks as line feeds).
 QString plain_text(cmark_node* node)
 {
@@ -172,11 +206,13 @@ QString attribute(const QString& name, const QString& value)
 
 // --- Abbreviations -------------------------------------------------------------------------
 
-void apply_abbreviations(cmark_node* document)
+void apply_abbreviations(cmark_node* document, Blocks& blocks)
 {
     static const QRegularExpression definition(QStringLiteral(R"(^\*\[([^\]\n]+)\]:[ \t]*(.*)$)"));
     QHash<QString, QString> titles;
-    for (cmark_node* paragraph : nodes_of(document, CMARK_NODE_PARAGRAPH)) {
+    for (cmark_node*& paragraph : blocks.paragraphs) {
+        if (!starts_with_text(paragraph, "*["))
+            continue;
         const std::optional<QString> text = bare_text(paragraph);
         if (!text)
             continue;
@@ -194,6 +230,7 @@ void apply_abbreviations(cmark_node* document)
             continue;
         titles.insert(found);
         cmark_node_free(paragraph);
+        paragraph = nullptr;
     }
     if (titles.isEmpty())
         return;
@@ -255,8 +292,8 @@ bool starts_definition(const Line& line)
 {
     if (line.nodes.empty() || cmark_node_get_type(line.nodes.front()) != CMARK_NODE_TEXT)
         return false;
-    const QString text = literal(line.nodes.front());
-    return text.size() >= 2 && text[0] == QLatin1Char(':') && (text[1] == QLatin1Char(' ') || text[1] == QLatin1Char('\t'));
+    const char* text = cmark_node_get_literal(line.nodes.front());
+    return text && text[0] == ':' && (text[1] == ' ' || text[1] == '\t');
 }
 
 bool is_definition_list(cmark_node* node)
@@ -265,9 +302,11 @@ bool is_definition_list(cmark_node* node)
            qstrcmp(cmark_node_get_on_enter(node), "<dl>") == 0;
 }
 
-void apply_definition_lists(cmark_node* document)
+void apply_definition_lists(Blocks& blocks)
 {
-    for (cmark_node* paragraph : nodes_of(document, CMARK_NODE_PARAGRAPH)) {
+    for (cmark_node*& paragraph : blocks.paragraphs) {
+        if (!paragraph)
+            continue;
         std::vector<Line> lines = lines_of(paragraph);
         const auto first_definition = std::find_if(lines.begin(), lines.end(), starts_definition);
         if (first_definition == lines.begin() || first_definition == lines.end())
@@ -310,6 +349,7 @@ void apply_definition_lists(cmark_node* document)
             cmark_node_free(paragraph);
         else
             replace_node(paragraph, list);
+        paragraph = nullptr;
     }
 }
 
@@ -342,6 +382,13 @@ std::optional<Attributes> take_attribute_list(cmark_node* block)
         QRegularExpression::UseUnicodePropertiesOption);
     cmark_node* last = cmark_node_last_child(block);
     if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT)
+        return std::nullopt;
+    // Most blocks do not end in a brace: they are passed over without a copy.
+    const char* raw = cmark_node_get_literal(last);
+    std::size_t end = raw ? std::strlen(raw) : 0;
+    while (end > 0 && std::strchr(" \t\r\n", raw[end - 1]))
+        --end;
+    if (end == 0 || raw[end - 1] != '}')
         return std::nullopt;
     const QString text = literal(last);
     const QRegularExpressionMatch m = list.match(text);
@@ -396,18 +443,22 @@ struct HeadingEntry {
     QString text;
 };
 
-void apply_blocks_and_contents(cmark_node* document)
+void apply_blocks_and_contents(Blocks& blocks)
 {
     // Marker paragraphs are found first, so that the text of a heading "[TOC]" is not one.
     std::vector<cmark_node*> markers;
-    for (cmark_node* paragraph : nodes_of(document, CMARK_NODE_PARAGRAPH)) {
+    for (cmark_node*& paragraph : blocks.paragraphs) {
+        if (!paragraph || !starts_with_text(paragraph, "[TOC]"))
+            continue;
         const std::optional<QString> text = bare_text(paragraph);
-        if (text && text->trimmed() == QLatin1String("[TOC]"))
+        if (text && text->trimmed() == QLatin1String("[TOC]")) {
             markers.push_back(paragraph);
+            paragraph = nullptr;
+        }
     }
 
-    for (cmark_node* paragraph : nodes_of(document, CMARK_NODE_PARAGRAPH)) {
-        if (std::find(markers.begin(), markers.end(), paragraph) != markers.end())
+    for (cmark_node* paragraph : blocks.paragraphs) {
+        if (!paragraph)
             continue;
         const std::optional<Attributes> attributes = take_attribute_list(paragraph);
         if (!attributes)
@@ -420,7 +471,7 @@ void apply_blocks_and_contents(cmark_node* document)
     std::vector<HeadingEntry> headings;
     QSet<QString> used;
     QHash<QString, int> suffixes;
-    for (cmark_node* heading : nodes_of(document, CMARK_NODE_HEADING)) {
+    for (cmark_node* heading : blocks.headings) {
         Attributes attributes = take_attribute_list(heading).value_or(Attributes{});
         const QString text = plain_text(heading).simplified();
         QString id = attributes.id.isEmpty() ? slug(text) : attributes.id;
@@ -472,9 +523,9 @@ void apply_blocks_and_contents(cmark_node* document)
 
 // --- Code highlighting ---------------------------------------------------------------------
 
-void apply_code_highlighting(cmark_node* document)
+void apply_code_highlighting(const Blocks& blocks)
 {
-    for (cmark_node* block : nodes_of(document, CMARK_NODE_CODE_BLOCK)) {
+    for (cmark_node* block : blocks.code_blocks) {
         const char* info = cmark_node_get_fence_info(block);
         if (!info || !*info)
             continue;
@@ -509,10 +560,12 @@ void apply_markdown_passes(cmark_node* document)
 {
     // The passes read whole texts; the parser leaves them cut at every special character.
     cmark_consolidate_text_nodes(document);
-    apply_abbreviations(document);
-    apply_definition_lists(document);
-    apply_blocks_and_contents(document);
-    apply_code_highlighting(document);
+    Blocks blocks;
+    collect_blocks(document, blocks);
+    apply_abbreviations(document, blocks);
+    apply_definition_lists(blocks);
+    apply_blocks_and_contents(blocks);
+    apply_code_highlighting(blocks);
 }
 
 } // namespace kavrel
