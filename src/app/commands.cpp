@@ -14,6 +14,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "markdown/markdown_preview.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
@@ -221,6 +222,15 @@ void Notepad::_create_actions()
     md.horizontal_rule = _new_action(&Notepad::insert_hr_act, "insert_hr_act", QStringLiteral("Horizontal Rule"));
     md.table = _new_action(&Notepad::insert_table_act, "insert_table_act", QStringLiteral("Table Template"));
     _markdown->set_commands(md);
+    QAction* preview_command = _new_toggle(&Notepad::markdown_preview_act, "markdown_preview_act",
+                                           QStringLiteral("Preview"), false, key("Ctrl+Shift+M"));
+    preview_command->setToolTip(QStringLiteral("Show the rendered Markdown beside the editor.\nDrag the divider to "
+                                               "resize. Available for .md files."));
+    QAction* refresh_command = _new_action(&Notepad::markdown_refresh_preview_act, "markdown_refresh_preview_act",
+                                           QStringLiteral("Refresh Preview"), key("Ctrl+Shift+R"));
+    refresh_command->setToolTip(QStringLiteral("Re-render the preview now. Used for large documents, where the "
+                                               "preview stops updating as you type."));
+    _markdown_preview->set_commands(preview_command, refresh_command);
     _keyboard->set_command(
         _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
 }
@@ -254,6 +264,8 @@ void Notepad::_create_menus()
     edit->addAction(normalize_unicode_act);
 
     QMenu* markdown = bar->addMenu(QStringLiteral("&Markdown"));
+    markdown->addActions({markdown_preview_act, markdown_refresh_preview_act});
+    markdown->addSeparator();
     QMenu* heading = markdown->addMenu(QStringLiteral("Heading"));
     heading->addActions({insert_h1_act, insert_h2_act, insert_h3_act, insert_h4_act, insert_h5_act, insert_h6_act});
     markdown->addSeparator();
@@ -310,6 +322,7 @@ void Notepad::_connect_signals()
     connect(_highlighter.get(), &WordHighlighter::status_message, this, &Notepad::_show_status);
     connect(_preferences.get(), &PreferencesStore::status_message, this, &Notepad::_show_status);
     connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
+    connect(_markdown_preview.get(), &MarkdownPreview::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };
     connect(_autosaver.get(), &Autosaver::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed, this, save);
@@ -317,6 +330,9 @@ void Notepad::_connect_signals()
     connect(_highlighter.get(), &WordHighlighter::preferences_changed, this, save);
     connect(_word_index.get(), &WordIndexSettings::preferences_changed, this, save);
     connect(_keyboard.get(), &KeyboardSwitcher::preferences_changed, this, save);
+    connect(_markdown_preview.get(), &MarkdownPreview::preferences_changed, this, save);
+    connect(_markdown_preview.get(), &MarkdownPreview::preferences_changed_deferred, _preferences.get(),
+            &PreferencesStore::_schedule_preferences_save);
     connect(_view.get(), &EditorView::preferences_changed_deferred, _preferences.get(),
             &PreferencesStore::_schedule_preferences_save);
     connect(_preferences.get(), &PreferencesStore::save_due, this, save);

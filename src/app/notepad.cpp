@@ -16,6 +16,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "markdown/markdown_preview.h"
 #include "keyboard/keyboard_backend.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
@@ -90,6 +91,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     }
     _counters->_update_status_bar();
     _update_export_menu_visibility();
+    _markdown_preview->_update_markdown_preview_availability();
 
     // The file named at start-up.
     if (_initial_file)
@@ -149,6 +151,9 @@ void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<Keyboard
     _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _markdown = std::make_unique<MarkdownEditing>(editor, *_prompts, this);
     _markdown->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _markdown_preview = std::make_unique<MarkdownPreview>(editor, preview, editor_splitter, *_desktop, this);
+    _markdown_preview->set_document_path([this] { return _document->current_path; });
+    _markdown_preview->set_dark_mode([this] { return _theme->_is_dark_mode_active(); });
     _keyboard->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
     _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
@@ -219,6 +224,7 @@ void Notepad::new_file()
     _update_title();
     _counters->_update_status_bar();
     _update_export_menu_visibility();
+    _markdown_preview->_update_markdown_preview_availability();
     _show_status(QStringLiteral("New document"), 2000);
 }
 

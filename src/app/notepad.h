@@ -31,6 +31,7 @@ class DocumentState;
 class EditorView;
 class FileError;
 class MarkdownEditing;
+class MarkdownPreview;
 class KeyboardBackend;
 class KeyboardSwitcher;
 class FindReplace;
@@ -148,6 +149,8 @@ public:
     QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
     QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
     QAction* keyboards_act = nullptr;
+    QAction* markdown_preview_act = nullptr;
+    QAction* markdown_refresh_preview_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -254,12 +257,13 @@ private:
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<MarkdownEditing> _markdown;
+    std::unique_ptr<MarkdownPreview> _markdown_preview;
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
 
-    // The applied values of the keys whose areas keep none of their own yet (the preview), so
-    // that saving writes them back as they came.
+    // The applied values, the base that the areas' own values overwrite when they are gathered
+    // again, so that saving writes back as they came the keys no area keeps.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

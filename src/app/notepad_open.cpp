@@ -2,6 +2,8 @@
 // Notepad: turning a path into the window's document.
 #include "app/notepad.h"
 
+#include "markdown/markdown_preview.h"
+
 #include "analysis/status_counters.h"
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
@@ -71,6 +73,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     _update_title();
     _counters->_update_status_bar();
     _update_export_menu_visibility();
+    _markdown_preview->_update_markdown_preview_availability();
 
     if (show_status)
         _show_status(QStringLiteral("Opened: %1").arg(doc.path), 2000);
@@ -114,6 +117,7 @@ void Notepad::_open_recovered_copy(const QString& path)
     _update_title();
     _counters->_update_status_bar();
     _update_export_menu_visibility();
+    _markdown_preview->_update_markdown_preview_availability();
     if (!_autosaver->is_enabled())
         _autosaver->_start_autosave();
     _show_status(QStringLiteral("Recovered unsaved work"), 3000);

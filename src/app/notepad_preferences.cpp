@@ -13,6 +13,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "keyboard/keyboard_switcher.h"
+#include "markdown/markdown_preview.h"
 #include "find/find_replace.h"
 #include "settings/preference_schema.h"
 #include "settings/preference_table.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QTextBrowser>
 
 namespace kavrel {
 
@@ -49,13 +49,11 @@ void Notepad::_apply_preferences(const Preferences& p)
     _keyboard->apply_preferences(p);
     _find->apply_preferences(p);
 
-    // The preview keeps its applied values here.
     _carried = p;
     _restore_last_session = p.reopen_last_file_on_launch;
     set_checked_quietly(reopen_last_act, _restore_last_session);
-    // The pane only ever opens for a Markdown document, and none is open while applying.
-    _carried.markdown_preview_visible = false;
-    preview->hide();
+    // Last: the pane, shown only for a Markdown document, renders with everything above applied.
+    _markdown_preview->apply_preferences(p);
 }
 
 // --- Start-up load -----------------------------------------------------------------------
@@ -154,6 +152,7 @@ Preferences Notepad::_preference_values() const
     _word_index->store_preferences(p);
     _keyboard->store_preferences(p);
     _find->store_preferences(p);
+    _markdown_preview->store_preferences(p);
     p.reopen_last_file_on_launch = _restore_last_session;
     return p;
 }

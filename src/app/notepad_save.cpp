@@ -2,6 +2,8 @@
 // Notepad: writing the document.
 #include "app/notepad.h"
 
+#include "markdown/markdown_preview.h"
+
 #include "documents/atomic_write.h"
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
@@ -55,9 +57,11 @@ bool Notepad::save_file_as(const QString& suggested)
         document._saves_since_grant = old_saves_since_grant;
         _update_title();
         _update_export_menu_visibility();
+        _markdown_preview->_update_markdown_preview_availability();
         return false;
     }
     _update_export_menu_visibility();
+    _markdown_preview->_update_markdown_preview_availability();
     if (!document._acquire_document_lock(*document.current_path)) {
         _autosaver->_write_autosave_log(document_lock_not_acquired_after_save_as_log_message(*document.current_path));
         _warn_document_open_elsewhere();

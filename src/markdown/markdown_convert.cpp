@@ -2,6 +2,8 @@
 #include "markdown/markdown_convert.h"
 
 #ifdef KAVREL_HAVE_CMARK_GFM
+#include "markdown/markdown_extensions.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -44,11 +46,13 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
     for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
         attach(parser.get(), name);
+    cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());
     const QByteArray utf8 = markdown.toUtf8();
     cmark_parser_feed(parser.get(), utf8.constData(), static_cast<size_t>(utf8.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     if (!document)
         return QString();
+    apply_markdown_passes(document.get());
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);
     std::free(html);

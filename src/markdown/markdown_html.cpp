@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "markdown/markdown_html.h"
 
+#include "markdown/code_highlight.h"
 #include "markdown/markdown_convert.h"
 
 #include <QRegularExpression>
@@ -70,7 +71,10 @@ std::optional<QString> markdown_to_styled_html(const QString& markdown, const QF
     const std::optional<QString> body = markdown_to_html(markdown);
     if (!body)
         return std::nullopt;
-    const QString rules = page_rules(font, dark ? dark_colours : light_colours);
+    QString rules = page_rules(font, dark ? dark_colours : light_colours);
+    const QString highlighting = code_highlight_rules(dark ? CodeStyle::Monokai : CodeStyle::Default);
+    if (!highlighting.isEmpty())
+        rules += QLatin1Char('\n') + highlighting;
     return QStringLiteral("<html><head><style>\n%1\n</style></head><body>%2</body></html>")
         .arg(rules, markdown_task_lists_to_symbols(*body));
 }

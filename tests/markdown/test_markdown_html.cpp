@@ -3,6 +3,7 @@
 // screen and the PDF, the task-list boxes, and what the rich-text engine makes of the page.
 #include "markdown/markdown_html.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -26,6 +27,14 @@ std::optional<QTextCharFormat> format_of(QTextDocument& doc, const QString& text
             if (it.fragment().text().contains(text))
                 return it.fragment().charFormat();
     return std::nullopt;
+}
+
+QString fixture_html(bool dark = false)
+{
+    QFile file(QStringLiteral(KAVREL_FIXTURES_DIR "/markdown-extensions.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return render(QString::fromUtf8(file.readAll()), dark);
 }
 
 } // namespace
@@ -52,6 +61,67 @@ private Q_SLOTS:
         QVERIFY(!html.contains(QLatin1String("<script>")));
         QVERIFY(html.contains(QLatin1String("&lt;script>")));
         QVERIFY(!html.contains(QLatin1String("<iframe")));
+    }
+
+    void extensions_render_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("heading id and attribute class")
+            << "<h1 id=\"getting-started\" class=\"intro\"><a name=\"getting-started\"></a>Getting Started</h1>";
+        QTest::newRow("contents at the marker")
+            << "<div class=\"toc\">\n<ul>\n<li><a href=\"#getting-started\">Getting Started</a></li>\n<ul>\n"
+               "<li><a href=\"#lists-and-terms\">Lists and terms</a></li>\n"
+               "<li><a href=\"#lists-and-terms-1\">Lists and terms</a></li>\n</ul>\n</ul>\n</div>";
+        QTest::newRow("repeated heading gets a unique id") << "<h2 id=\"lists-and-terms-1\">";
+        QTest::newRow("definition list")
+            << "<dl>\n<dt>Apple</dt>\n<dd>A fruit that grows on trees.\nOften red.</dd>\n"
+               "<dt>Pear</dt>\n<dd>Another fruit.</dd>\n</dl>";
+        QTest::newRow("abbreviations")
+            << "<p>The <abbr title=\"Hyper Text Markup Language\">HTML</abbr> page follows the "
+               "<abbr title=\"World Wide Web Consortium\">W3C</abbr> rules.</p>";
+        QTest::newRow("paragraph attributes") << "<p id=\"para\" class=\"note\" lang=\"ta\">A paragraph with attributes.</p>";
+        QTest::newRow("highlight and strikethrough") << "This is <mark>marked text</mark> and <del>struck text</del>.";
+        QTest::newRow("task lists") << "<li>\u2610 open task</li>\n<li>\u2611 done task</li>";
+        QTest::newRow("strict lists") << "<ol>\n<li>first</li>\n</ol>\n<ul>\n<li>bullet</li>\n</ul>";
+        QTest::newRow("highlighted code")
+            << "<div class=\"codehilite\"><pre><span class=\"keyword\">def</span> <span class=\"function\">greet</span>";
+        QTest::newRow("tamil in code stays") << "<span class=\"string\">&quot;வணக்கம் &quot;</span>";
+        QTest::newRow("table") << "<td>தமிழ்</td>";
+        QTest::newRow("footnote") << "<li id=\"fn-1\">\n<p>The note.";
+        QTest::newRow("markdown inside html") << "<div class=\"box\">\n<p><strong>Markdown</strong> inside";
+        QTest::newRow("script shown as text") << "&lt;script>alert(1)&lt;/script>";
+    }
+    void extensions_render()
+    {
+        QFETCH(QString, expected);
+        const QString html = fixture_html();
+        QVERIFY2(html.contains(expected), qPrintable(html));
+        QVERIFY(!html.contains(QLatin1String("*[HTML]")));
+        QVERIFY(!html.contains(QLatin1String("[TOC]")));
+        QVERIFY(!html.contains(QLatin1String("{#para")));
+    }
+
+    void extension_syntax_left_alone_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("equals signs in prose") << "a == b and c = d" << "<p>a == b and c = d</p>";
+        QTest::newRow("unclosed highlight") << "==open" << "<p>==open</p>";
+        QTest::newRow("braces that are no attribute list") << "f(x) {return 1}" << "<p>f(x) {return 1}</p>";
+        QTest::newRow("attribute list alone") << "{.x}" << "<p>{.x}</p>";
+        QTest::newRow("event handler dropped") << "# T {onclick=x .c}" << "<h1 id=\"t\" class=\"c\">";
+        QTest::newRow("colon line without a term") << ": alone" << "<p>: alone</p>";
+        QTest::newRow("unknown code language stays plain") << "```nosuchlang\nx < y\n```"
+                                                          << "<pre><code class=\"language-nosuchlang\">x &lt; y\n</code></pre>";
+        QTest::newRow("tamil heading id") << "## தமிழ் நாடு" << "<h2 id=\"தமிழ்-நாடு\">";
+        QTest::newRow("abbreviation only as a whole word") << "*[TA]: Tamil\n\nTAB TA" << "<p>TAB <abbr title=\"Tamil\">TA</abbr></p>";
+    }
+    void extension_syntax_left_alone()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, html);
+        const QString page = render(markdown);
+        QVERIFY2(page.contains(html), qPrintable(page));
     }
 
     void page_styles_data()
@@ -128,6 +198,57 @@ private Q_SLOTS:
         QTEST(link->foreground().color().name(), "link");
         const std::optional<QTextCharFormat> struck = format_of(doc, QStringLiteral("struck"));
         QVERIFY(struck && struck->fontStrikeOut());
+    }
+
+    void code_and_marks_reach_the_rich_text_engine_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("light uses default") << false << "#008000" << "#3d7b7b";
+        QTest::newRow("dark uses monokai") << true << "#66d9ef" << "#75715e";
+    }
+    void code_and_marks_reach_the_rich_text_engine()
+    {
+        QFETCH(bool, dark);
+        QTextDocument doc;
+        doc.setHtml(fixture_html(dark));
+        const std::optional<QTextCharFormat> keyword = format_of(doc, QStringLiteral("def"));
+        QVERIFY(keyword);
+        QTEST(keyword->foreground().color().name(), "keyword");
+        const std::optional<QTextCharFormat> comment = format_of(doc, QStringLiteral(" a comment"));
+        QVERIFY(comment);
+        QTEST(comment->foreground().color().name(), "comment");
+        const std::optional<QTextCharFormat> marked = format_of(doc, QStringLiteral("marked text"));
+        QVERIFY(marked);
+        QCOMPARE(marked->background().style(), Qt::SolidPattern);
+        const std::optional<QTextCharFormat> abbreviation = format_of(doc, QStringLiteral("W3C"));
+        QVERIFY(abbreviation);
+        QCOMPARE(abbreviation->toolTip(), QStringLiteral("World Wide Web Consortium"));
+    }
+
+    void hostile_markdown_renders_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("deep quotes") << QString(20000, QLatin1Char('>')) + QStringLiteral(" x");
+        QTest::newRow("deep lists") << QStringLiteral("- ").repeated(5000) + QStringLiteral("x");
+        QTest::newRow("backticks") << QString(100000, QLatin1Char('`'));
+        QTest::newRow("backtick runs") << QStringLiteral("`a ``b ").repeated(20000);
+        QTest::newRow("brackets") << QString(50000, QLatin1Char('[')) + QString(50000, QLatin1Char(']'));
+        QTest::newRow("emphasis") << QStringLiteral("*a _b ==c ~~d ").repeated(20000);
+        QTest::newRow("equals") << QString(100000, QLatin1Char('='));
+        QTest::newRow("unclosed everything")
+            << QStringLiteral("```python\n<div>\n[link](\n<!--\n| a |\n|---\n*[X]: \n{#\n: \n==\n[^1\n<script>");
+        QTest::newRow("many abbreviations")
+            << QStringLiteral("*[A]: t\n\n") + QStringLiteral("A A A ").repeated(30000);
+        QTest::newRow("many headings with contents") << QStringLiteral("[TOC]\n\n") + QStringLiteral("# a\n").repeated(5000);
+        QTest::newRow("definition ladder") << QStringLiteral("t\n: d\n").repeated(20000);
+    }
+    void hostile_markdown_renders()
+    {
+        QFETCH(QString, markdown);
+        const std::optional<QString> html = markdown_to_styled_html(markdown, QFont(), false);
+        QVERIFY(html && html->contains(QLatin1String("<body>")));
     }
 
     void task_list_boxes_data()

@@ -11,6 +11,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "markdown/markdown_preview.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "settings/preferences_store.h"
@@ -40,6 +41,7 @@ public:
     FindReplace& find() const { return *w._find; }
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
+    MarkdownPreview& markdown_preview() const { return *w._markdown_preview; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
     KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "markdown/code_highlight.h"
+
+#include <QHash>
+#include <QStringList>
+
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+#include <boost/make_shared.hpp>
+#include <srchilite/formatter.h>
+#include <srchilite/formattermanager.h>
+#include <srchilite/langdefmanager.h>
+#include <srchilite/langmap.h>
+#include <srchilite/regexrulefactory.h>
+#include <srchilite/settings.h>
+#include <srchilite/sourcehighlighter.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#endif
+
+namespace kavrel {
+
+namespace {
+
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+
+struct TokenColour {
+    const char* kind;
+    const char* declarations;
+};
+
+// Our own tables for the token kinds the language definitions name.
+constexpr TokenColour monokai[] = {
+    {"keyword", "color: #66d9ef"},   {"type", "color: #66d9ef"},      {"usertype", "color: #a6e22e"},
+    {"classname", "color: #a6e22e"}, {"function", "color: #a6e22e"},  {"string", "color: #e6db74"},
+    {"regexp", "color: #e6db74"},    {"specialchar", "color: #ae81ff"}, {"number", "color: #ae81ff"},
+    {"comment", "color: #75715e"},   {"preproc", "color: #f92672"},   {"symbol", "color: #f92672"},
+    {"variable", "color: #f8f8f2"},  {"label", "color: #e6db74"},     {"property", "color: #a6e22e"},
+    {"value", "color: #e6db74"},     {"selector", "color: #f92672"},  {"todo", "color: #e6db74; font-weight: bold"},
+    {"url", "color: #66d9ef"},       {"attribute", "color: #a6e22e"},
+};
+constexpr TokenColour default_style[] = {
+    {"keyword", "color: #008000; font-weight: bold"}, {"type", "color: #b00040"},
+    {"usertype", "color: #0000ff"},                  {"classname", "color: #0000ff; font-weight: bold"},
+    {"function", "color: #0000ff"},                  {"string", "color: #ba2121"},
+    {"regexp", "color: #bb6688"},                    {"specialchar", "color: #bb6622; font-weight: bold"},
+    {"number", "color: #666666"},                    {"comment", "color: #3d7b7b; font-style: italic"},
+    {"preproc", "color: #9c6500"},                   {"symbol", "color: #666666"},
+    {"variable", "color: #19177c"},                  {"label", "color: #a0a000"},
+    {"property", "color: #687822"},                  {"value", "color: #ba2121"},
+    {"selector", "color: #008000; font-weight: bold"}, {"todo", "font-weight: bold"},
+    {"url", "color: #1a73e8"},                       {"attribute", "color: #687822"},
+};
+
+void append_escaped(std::string& out, const std::string& text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Writes each token the highlighter hands over as a span of its kind's class.
+class SpanFormatter : public srchilite::Formatter {
+public:
+    SpanFormatter(std::string& out, std::string kind) : _out(out), _kind(std::move(kind)) {}
+    void format(const std::string& s, const srchilite::FormatterParams*) override
+    {
+        if (s.empty())
+            return;
+        if (_kind.empty()) {
+            append_escaped(_out, s);
+            return;
+        }
+        _out += "<span class=\"" + _kind + "\">";
+        append_escaped(_out, s);
+        _out += "</span>";
+    }
+
+private:
+    std::string& _out;
+    std::string _kind;
+};
+
+// Fence names the language map misses.
+const std::map<std::string, std::string>& language_aliases()
+{
+    static const std::map<std::string, std::string> aliases{
+        {"c++", "cpp.lang"},         {"hpp", "cpp.lang"},      {"ts", "javascript.lang"},
+        {"typescript", "javascript.lang"}, {"jsx", "javascript.lang"}, {"tsx", "javascript.lang"},
+        {"yaml", "conf.lang"},       {"yml", "conf.lang"},     {"toml", "conf.lang"},
+        {"ini", "conf.lang"},        {"shell", "sh.lang"},     {"console", "sh.lang"},
+        {"golang", "go.lang"},       {"rust", "rust.lang"},    {"markdown", "nohilite.lang"},
+        {"cs", "csharp.lang"},       {"kotlin", "java.lang"},  {"py3", "python.lang"},
+    };
+    return aliases;
+}
+
+class Highlighter {
+public:
+    Highlighter()
+        : _data_dir(srchilite::Settings::retrieveDataDir()), _languages(_data_dir, "lang.map"),
+          _definitions(&_rules), _formatters(boost::make_shared<SpanFormatter>(_out, std::string()))
+    {
+        for (const TokenColour& colour : monokai)
+            _formatters.addFormatter(colour.kind, boost::make_shared<SpanFormatter>(_out, colour.kind));
+    }
+
+    std::optional<QString> highlight(const QString& language, const QString& code)
+    {
+        const std::string file = definition_file(language.trimmed().toLower().toStdString());
+        if (file.empty())
+            return std::nullopt;
+        try {
+            srchilite::SourceHighlighter highlighter(_definitions.getHighlightState(_data_dir, file));
+            highlighter.setFormatterManager(&_formatters);
+            _out.clear();
+            const std::string text = code.toStdString();
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find('\n', start);
+                if (end == std::string::npos)
+                    end = text.size();
+                highlighter.highlightParagraph(text.substr(start, end - start));
+                _out += '\n';
+                start = end + 1;
+            }
+            return QString::fromStdString(_out);
+        } catch (...) {
+            // A definition that does not load, or a pattern that gives up on this text: the
+            // block is shown plain.
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::string definition_file(const std::string& language)
+    {
+        if (language.empty())
+            return {};
+        const auto alias = language_aliases().find(language);
+        if (alias != language_aliases().end())
+            return alias->second;
+        try {
+            return _languages.getMappedFileName(language);
+        } catch (...) {
+            return {};
+        }
+    }
+
+    std::string _out;
+    std::string _data_dir;
+    srchilite::LangMap _languages;
+    srchilite::RegexRuleFactory _rules;
+    srchilite::LangDefManager _definitions;
+    srchilite::FormatterManager _formatters;
+};
+
+#endif
+
+} // namespace
+
+std::optional<QString> highlight_code(const QString& language, const QString& code)
+{
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+    // Built once: loading the language map reads the data folder.
+    static const std::unique_ptr<Highlighter> highlighter = []() -> std::unique_ptr<Highlighter> {
+        try {
+            return std::make_unique<Highlighter>();
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    if (!highlighter)
+        return std::nullopt;
+    // The preview renders the whole document after every pause in typing, and most code blocks
+    // are the same each time: their highlighting is kept (a bounded number of them).
+    static QHash<QString, std::optional<QString>> recent;
+    const QString key = language + QLatin1Char('\n') + code;
+    if (const auto kept = recent.constFind(key); kept != recent.constEnd())
+        return *kept;
+    if (recent.size() >= 512)
+        recent.clear();
+    const std::optional<QString> html = highlighter->highlight(language, code);
+    recent.insert(key, html);
+    return html;
+#else
+    Q_UNUSED(language);
+    Q_UNUSED(code);
+    return std::nullopt;
+#endif
+}
+
+QString code_highlight_rules(CodeStyle style)
+{
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+    QStringList rules;
+    // "span." lets the rich-text engine try each rule on spans only, not on every element of
+    // the page.
+    const auto add = [&rules](const auto& table) {
+        for (const TokenColour& colour : table)
+            rules << QStringLiteral(".%1 span.%2 { %3; }")
+                         .arg(QLatin1String(code_block_class), QLatin1String(colour.kind),
+                              QLatin1String(colour.declarations));
+    };
+    if (style == CodeStyle::Monokai)
+        add(monokai);
+    else
+        add(default_style);
+    return rules.join(QLatin1Char('\n'));
+#else
+    Q_UNUSED(style);
+    return QString();
+#endif
+}
+
+} // namespace kavrel

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kavrel {
+
+// The class on the element around a highlighted code block; every highlighting rule is scoped to it.
+inline constexpr const char* code_block_class = "codehilite";
+
+// The two colour tables for highlighted code: "monokai" for dark pages, "default" for light ones.
+enum class CodeStyle { Default, Monokai };
+
+// The code as HTML, each token in a span whose class names its kind ("keyword", "string",
+// "comment", ...), lines kept. Empty when the language is not known (by the fence's name or
+// one of our aliases, case ignored), the highlighter is missing from this build, or it failed.
+// Not thread-safe: call it from one thread only.
+std::optional<QString> highlight_code(const QString& language, const QString& code);
+
+// The CSS rules of a colour table, one a line, each scoped to `code_block_class`; empty when
+// this build has no highlighter.
+QString code_highlight_rules(CodeStyle style);
+
+} // namespace kavrel

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What our converter adds to cmark-gfm. Only the converter includes this (and only in a build
+// with cmark-gfm).
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+namespace kavrel {
+
+// The inline syntax "==text==", a delimiter run like strikethrough's, rendered as <mark>.
+cmark_syntax_extension* highlight_syntax_extension();
+
+// The passes over a parsed document, in this order:
+// - abbreviations: paragraphs of "*[HTML]: Hyper Text Markup Language" lines are taken out,
+//   and every whole-word use of an abbreviation in the text becomes <abbr title="...">;
+// - definition lists: a paragraph of term lines followed by lines that start with ": "
+//   becomes <dl> with <dt> and <dd> (neighbouring lists join);
+// - attribute lists: a heading or paragraph ending in "{#id .class key=value}" (or "{: ...}")
+//   carries those attributes;
+// - heading identifiers: every heading gets an id from its text ("Getting started" →
+//   "getting-started"), made unique with "-1", "-2", ...; "{#id}" overrides;
+// - table of contents: a paragraph holding only "[TOC]" becomes the nested list of links to
+//   the headings;
+// - code highlighting: a fenced block in a known language becomes
+//   <div class="codehilite"><pre>...</pre></div> with token spans.
+void apply_markdown_passes(cmark_node* document);
+
+} // namespace kavrel

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The preview pane: the divider's arithmetic, live and on-demand rendering, scroll keeping and
+// links on the area alone; showing, refusing and closing the pane, its commands and its
+// settings in the window.
+#include "editor/code_editor.h"
+#include "markdown/markdown_preview.h"
+#include "markdown/preview_split.h"
+#include "settings/preferences.h"
+#include "support/recording_desktop.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace kavrel;
+using kavrel::test::RecordingDesktop;
+using kavrel::test::WindowFixture;
+
+namespace {
+
+// The pane beside an editor, as the window arranges them, for a document at `path`.
+struct Area {
+    Area()
+        : splitter(new QSplitter(Qt::Horizontal, &window)), editor(new CodeEditor(splitter)),
+          browser(new QTextBrowser(splitter)), preview(editor, browser, splitter, desktop),
+          status(&preview, &MarkdownPreview::status_message)
+    {
+        browser->hide();
+        preview.set_document_path([this] { return path; });
+        preview.set_commands(&preview_command, &refresh_command);
+        preview_command.setCheckable(true);
+        window.resize(900, 400);
+        splitter->resize(900, 400);
+        window.show();
+    }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const QList<QVariant>& m : status)
+            out << m.at(0).toString();
+        return out;
+    }
+
+    std::optional<QString> path = QStringLiteral("/notes/draft.md");
+    QWidget window;
+    QSplitter* splitter;
+    CodeEditor* editor;
+    QTextBrowser* browser;
+    RecordingDesktop desktop;
+    QAction preview_command;
+    QAction refresh_command;
+    MarkdownPreview preview;
+    QSignalSpy status;
+};
+
+const QString large_document_message =
+    QStringLiteral("Large document \u2014 preview now updates on demand (Markdown \u203a Refresh Preview)");
+
+} // namespace
+
+class TestMarkdownPreview : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void divider_widths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("remembered");
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<int>("pane");
+        QTest::newRow("scaled") << 800 << QList<int>{300, 900} << 200 << 600;
+        QTest::newRow("each at least 120") << 800 << QList<int>{10, 990} << 120 << 792;
+        QTest::newRow("pane at least 120") << 800 << QList<int>{990, 10} << 792 << 120;
+        QTest::newRow("nothing remembered: halves") << 801 << QList<int>{} << 400 << 401;
+        QTest::newRow("a zero is not remembered") << 800 << QList<int>{0, 500} << 400 << 400;
+        QTest::newRow("three numbers are not remembered") << 800 << QList<int>{1, 2, 3} << 400 << 400;
+        QTest::newRow("narrow splitter counts as 400") << 100 << QList<int>{300, 900} << 120 << 300;
+        QTest::newRow("huge numbers do not overflow") << 1000 << QList<int>{2000000000, 2000000000} << 500 << 500;
+    }
+    void divider_widths()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, remembered);
+        const std::array<int, 2> widths = preview_split_widths(width, remembered);
+        QTEST(widths[0], "editor");
+        QTEST(widths[1], "pane");
+    }
+
+    void showing_applies_the_divider_and_renders()
+    {
+        Area a;
+        a.editor->setPlainText(QStringLiteral("# Title\n\n- [x] done"));
+        a.preview._preview_split_sizes = {100, 300};
+        a.preview_command.setChecked(true);
+        QVERIFY(a.browser->isVisible());
+        QVERIFY(a.refresh_command.isEnabled());
+        QCOMPARE(a.browser->toPlainText(), QStringLiteral("Title\n\u2611 done"));
+        const QList<int> sizes = a.splitter->sizes();
+        QVERIFY2(qAbs(sizes[0] * 3 - sizes[1]) <= 12, qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+        QCOMPARE(a.messages().last(), QStringLiteral("Markdown preview shown"));
+
+        // Dragging the divider is remembered, and hiding keeps it.
+        QSignalSpy deferred(&a.preview, &MarkdownPreview::preferences_changed_deferred);
+        a.splitter->setSizes({500, 400});
+        a.preview._on_preview_splitter_moved(500, 1);
+        QCOMPARE(deferred.size(), 1);
+        const QList<int> dragged = a.splitter->sizes();
+        a.preview_command.setChecked(false);
+        QVERIFY(a.browser->isHidden());
+        QVERIFY(!a.refresh_command.isEnabled());
+        QCOMPARE(a.preview._preview_split_sizes, dragged);
+        QCOMPARE(a.messages().last(), QStringLiteral("Markdown preview hidden"));
+    }
+
+    void typing_renders_after_the_pause()
+    {
+        Area a;
+        a.preview_command.setChecked(true);
+        a.preview._preview_timer.setInterval(20);
+        a.editor->insertPlainText(QStringLiteral("**வணக்கம்**"));
+        QVERIFY(a.preview._preview_timer.isActive());
+        QTRY_COMPARE(a.browser->toPlainText(), QStringLiteral("வணக்கம்"));
+        QVERIFY(a.browser->toHtml().contains(QLatin1String("font-weight:700")));
+        // Hidden, edits do nothing.
+        a.preview_command.setChecked(false);
+        a.editor->insertPlainText(QStringLiteral("x"));
+        QVERIFY(!a.preview._preview_timer.isActive());
+    }
+
+    void large_documents_render_on_demand()
+    {
+        Area a;
+        a.preview_command.setChecked(true);
+        // Exactly at the limit.
+        a.editor->setPlainText(QStringLiteral("abcd\n").repeated(MarkdownPreview::PREVIEW_LIVE_LIMIT_CHARS / 5));
+        a.preview._refresh_markdown_preview();
+        QVERIFY(a.preview._preview_live);
+        QVERIFY(!a.messages().contains(large_document_message));
+
+        // One character past the limit: this rendering still happens, and says so once.
+        a.editor->appendPlainText(QStringLiteral("b"));
+        a.preview._refresh_markdown_preview();
+        QVERIFY(!a.preview._preview_live);
+        QVERIFY(a.browser->toPlainText().endsWith(QLatin1Char('b')));
+        QCOMPARE(a.messages().count(large_document_message), 1);
+
+        // Edits now only mark the pane stale, and a font-size change does nothing either.
+        a.editor->appendPlainText(QStringLiteral("c"));
+        QVERIFY(a.preview._preview_stale);
+        QVERIFY(!a.preview._preview_timer.isActive());
+        QFont bigger = a.editor->font();
+        bigger.setPointSize(bigger.pointSize() + 4);
+        a.editor->setFont(bigger);
+        QVERIFY(!a.preview._preview_timer.isActive());
+        QVERIFY(!a.browser->toPlainText().endsWith(QLatin1Char('c')));
+
+        a.refresh_command.trigger();
+        QVERIFY(a.browser->toPlainText().endsWith(QLatin1Char('c')));
+        QVERIFY(!a.preview._preview_stale);
+        QCOMPARE(a.messages().last(), QStringLiteral("Preview refreshed"));
+        QCOMPARE(a.messages().count(large_document_message), 1);
+
+        // Back below the limit: live again at the next rendering.
+        a.editor->setPlainText(QStringLiteral("short"));
+        QVERIFY(a.preview._preview_stale);
+        a.refresh_command.trigger();
+        QVERIFY(a.preview._preview_live);
+        a.editor->insertPlainText(QStringLiteral("er"));
+        QVERIFY(a.preview._preview_timer.isActive());
+    }
+
+    void the_limit_counts_code_points()
+    {
+        Area a;
+        a.preview_command.setChecked(true);
+        // 200,000 characters outside the basic plane take 400,000 UTF-16 units.
+        a.editor->setPlainText(QStringLiteral("\U0001F600\U0001F600\U0001F600 ").repeated(MarkdownPreview::PREVIEW_LIVE_LIMIT_CHARS / 4));
+        a.preview._refresh_markdown_preview();
+        QVERIFY(a.preview._preview_live);
+    }
+
+    void a_pane_at_the_bottom_stays_there()
+    {
+        Area a;
+        a.preview_command.setChecked(true);
+        a.editor->setPlainText(QStringLiteral("line\n\n").repeated(200));
+        a.preview._refresh_markdown_preview();
+        QScrollBar* bar = a.browser->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int old_maximum = bar->maximum();
+        a.editor->appendPlainText(QStringLiteral("\nmore\n\nand more\n\nand more"));
+        a.preview._refresh_markdown_preview();
+        QVERIFY(bar->maximum() > old_maximum);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Elsewhere, the position is kept.
+        bar->setValue(old_maximum / 2);
+        a.editor->appendPlainText(QStringLiteral("\nthe end"));
+        a.preview._refresh_markdown_preview();
+        QCOMPARE(bar->value(), old_maximum / 2);
+    }
+
+    void refreshing_a_hidden_pane_says_so()
+    {
+        Area a;
+        a.refresh_command.trigger();
+        QCOMPARE(a.messages(), QStringList{QStringLiteral("Markdown preview is not shown")});
+    }
+
+    void links_open_outside_or_scroll_to_the_heading()
+    {
+        Area a;
+        a.preview_command.setChecked(true);
+        a.editor->setPlainText(QStringLiteral("[site](https://example.org/a)\n\n[TOC]\n\n") +
+                               QStringLiteral("text\n\n").repeated(200) + QStringLiteral("## End"));
+        a.preview._refresh_markdown_preview();
+        Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("https://example.org/a")));
+        QCOMPARE(a.desktop.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+        QCOMPARE(a.browser->verticalScrollBar()->value(), 0);
+        Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("#end")));
+        QVERIFY(a.browser->verticalScrollBar()->value() > 0);
+        QCOMPARE(a.desktop.urls.size(), 1);
+    }
+
+    // --- In the window
+
+    void preview_is_refused_for_plain_text()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        QVERIFY(NotepadProbe(w)._open_file_path(f.write_file(QStringLiteral("notes.txt"), "# not markdown")));
+        QVERIFY(!w.markdown_preview_act->isEnabled());
+        QVERIFY(!w.markdown_refresh_preview_act->isEnabled());
+        // A shortcut or a stale menu can still ask.
+        NotepadProbe(w).markdown_preview()._toggle_markdown_preview(true);
+        QVERIFY(!w.markdown_preview_act->isChecked());
+        QVERIFY(w.preview->isHidden());
+        QCOMPARE(w.status->currentMessage(),
+                 QStringLiteral("Markdown preview is available for .md files \u2014 save this document as .md first"));
+        QVERIFY(f.prompts->verdict().isEmpty());
+    }
+
+    void saving_as_text_closes_the_pane()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString md = f.write_file(QStringLiteral("notes.md"), "# Heading\n\nSome *text*.");
+        QVERIFY(NotepadProbe(w)._open_file_path(md));
+        w.show();
+        QVERIFY(w.markdown_preview_act->isEnabled());
+        w.markdown_preview_act->trigger();
+        QVERIFY(w.markdown_preview_act->isChecked());
+        QVERIFY(w.preview->isVisible());
+        QVERIFY(w.markdown_refresh_preview_act->isEnabled());
+        QCOMPARE(w.preview->toPlainText(), QStringLiteral("Heading\nSome text."));
+        QVERIFY(kavrel::test::read_bytes(f.settings_path()).contains("\"markdown_preview_visible\": true"));
+
+        f.prompts->answer_path(f.home.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(w.save_file_as());
+        QVERIFY(!w.markdown_preview_act->isChecked());
+        QVERIFY(!w.markdown_preview_act->isEnabled());
+        QVERIFY(w.preview->isHidden());
+        QVERIFY(kavrel::test::read_bytes(f.settings_path()).contains("\"markdown_preview_visible\": false"));
+        QVERIFY(f.prompts->verdict().isEmpty());
+    }
+
+    void settings_show_the_pane_only_for_markdown()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        // At start-up no document is open: the pane stays hidden whatever the settings say.
+        QVERIFY(w.preview->isHidden());
+        QVERIFY(probe._open_file_path(f.write_file(QStringLiteral("a.md"), "text")));
+        probe.change_preferences([](Preferences& p) {
+            p.markdown_preview_visible = true;
+            p.markdown_preview_split = {300, 600};
+        });
+        QVERIFY(w.markdown_preview_act->isChecked());
+        QVERIFY(!w.preview->isHidden());
+        QCOMPARE(probe.markdown_preview()._preview_split_sizes, (QList<int>{300, 600}));
+
+        // A new document closes the pane.
+        w.new_file();
+        QVERIFY(!w.markdown_preview_act->isChecked());
+        QVERIFY(w.preview->isHidden());
+        probe.change_preferences([](Preferences& p) { p.markdown_preview_visible = true; });
+        QVERIFY(!w.markdown_preview_act->isChecked());
+        QVERIFY(w.preview->isHidden());
+        QVERIFY(!probe._preference_values().markdown_preview_visible);
+    }
+
+    void the_theme_decides_the_colours()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        QVERIFY(probe._open_file_path(f.write_file(QStringLiteral("a.md"), "text [link](https://example.org)")));
+        probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("dark"); });
+        w.markdown_preview_act->trigger();
+        QVERIFY(w.preview->toHtml().contains(QLatin1String("#e8eaed")));
+        probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("light"); });
+        QTRY_VERIFY(w.preview->toHtml().contains(QLatin1String("#202124")));
+    }
+};
+
+QTEST_MAIN(TestMarkdownPreview)
+#include "test_markdown_preview.moc"
