@@ -14,6 +14,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "markdown/pdf_export.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
@@ -78,6 +79,9 @@ void Notepad::_create_actions()
     connect(_new_action(&Notepad::save_as_act, "save_as_act", QStringLiteral("Save &As…"),
                         QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, [this] { save_file_as(); });
+    _pdf_export->set_commands(
+        _new_action(&Notepad::export_text_pdf_act, "export_text_pdf_act", QStringLiteral("Export Text to PDF\u2026")),
+        _new_action(&Notepad::export_md_pdf_act, "export_md_pdf_act", QStringLiteral("Export Markdown to PDF\u2026")));
     connect(_new_action(&Notepad::exit_act, "exit_act", QStringLiteral("E&xit"), platform.quit_shortcut()),
             &QAction::triggered, this, &Notepad::close);
     QAction* view_recovery = _new_action(&Notepad::view_recovery_folder_act, "view_recovery_folder_act",
@@ -234,6 +238,8 @@ void Notepad::_create_menus()
     file_menu->addSeparator();
     file_menu->addActions({save_act, save_as_act});
     file_menu->addSeparator();
+    file_menu->addActions({export_text_pdf_act, export_md_pdf_act});
+    file_menu->addSeparator();
     file_menu->addActions({view_recovery_folder_act, empty_recovery_act});
     file_menu->addSeparator();
     file_menu->addAction(exit_act);
@@ -310,6 +316,7 @@ void Notepad::_connect_signals()
     connect(_highlighter.get(), &WordHighlighter::status_message, this, &Notepad::_show_status);
     connect(_preferences.get(), &PreferencesStore::status_message, this, &Notepad::_show_status);
     connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
+    connect(_pdf_export.get(), &PdfExport::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };
     connect(_autosaver.get(), &Autosaver::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed, this, save);

@@ -31,6 +31,7 @@ class DocumentState;
 class EditorView;
 class FileError;
 class MarkdownEditing;
+class PdfExport;
 class KeyboardBackend;
 class KeyboardSwitcher;
 class FindReplace;
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
+    std::unique_ptr<PdfExport> _pdf_export;
 
     // The applied values of the keys whose areas keep none of their own yet (the preview), so
     // that saving writes them back as they came.

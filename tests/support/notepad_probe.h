@@ -11,6 +11,7 @@
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
+#include "markdown/pdf_export.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "settings/preferences_store.h"
@@ -40,6 +41,7 @@ public:
     FindReplace& find() const { return *w._find; }
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
+    PdfExport& pdf_export() const { return *w._pdf_export; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
     KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 
