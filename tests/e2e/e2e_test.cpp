@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 NameMatch named(const QString& title)
 {
     return [title](const QString& name) { return name == title; };
@@ -342,6 +344,40 @@ bool E2eTest::choose_in_submenu(const QProcess* app, const XWindow& main, const 
     to_item << QStringLiteral("Return");
     xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + to_item, &ok);
     return ok && wait_until([&] { return windows_of(app).size() <= base; }, kStepTimeoutMs);
+}
+
+bool E2eTest::choose_in_menu(const QProcess* app, const XWindow& main, const QString& menu_key,
+                             const QStringList& moves) const
+{
+    // The popup is the one window that opening the menu adds; the choice is made once it is
+    // gone (a dialog the entry opens may already be there by then).
+    QStringList before;
+    for (const XWindow& window : windows_of(app))
+        before << window.id;
+    if (!keys(main, {menu_key}))
+        return false;
+    QString popup;
+    const bool opened = wait_until(
+        [&] {
+            for (const XWindow& window : windows_of(app))
+                if (!before.contains(window.id))
+                    popup = window.id;
+            return !popup.isEmpty();
+        },
+        kStepTimeoutMs);
+    if (!opened)
+        return false;
+    bool ok = false;
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + moves
+                << QStringLiteral("Return"),
+            &ok);
+    return ok && wait_until(
+                     [&] {
+                         const QList<XWindow> now = windows_of(app);
+                         return std::none_of(now.begin(), now.end(),
+                                             [&](const XWindow& window) { return window.id == popup; });
+                     },
+                     kStepTimeoutMs);
 }
 
 bool E2eTest::save_as_through_dialog(const QProcess* app, const QString& path)

@@ -87,6 +87,10 @@ protected:
     // and chooses its entry `item_row` (rows count from 0).
     bool choose_in_submenu(const QProcess* app, const XWindow& main, const QString& menu_key, int submenu_row,
                            int item_row) const;
+    // Opens a menu by its Alt key, presses `moves` in it ("Up", "Down"...) and chooses the
+    // entry they lead to with Return.
+    bool choose_in_menu(const QProcess* app, const XWindow& main, const QString& menu_key,
+                        const QStringList& moves) const;
     // Answers Qt's own "Save File As" dialog with `path`.
     bool save_as_through_dialog(const QProcess* app, const QString& path);
 

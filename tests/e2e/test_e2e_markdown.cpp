@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Markdown editing commands as a user meets them in the real binary: Ctrl+B on a selected
-// word and its undo, and Ctrl+K on a selected Tamil word with the address of a local server.
+// word and its undo, Ctrl+K on a selected Tamil word and the Image dialog from the menu, both
+// with the address of a local server.
 #include "e2e_test.h"
 #include "support/http_test_server.h"
 
@@ -58,6 +59,7 @@ class MarkdownEndToEndTest : public E2eTest {
 private Q_SLOTS:
     void ctrl_b_makes_a_word_strong_and_one_undo_restores_it();
     void ctrl_k_links_a_selected_tamil_word_after_checking_the_address();
+    void image_dialog_inserts_a_checked_image_with_tamil_alt_text();
 };
 
 void MarkdownEndToEndTest::ctrl_b_makes_a_word_strong_and_one_undo_restores_it()
@@ -107,6 +109,42 @@ void MarkdownEndToEndTest::ctrl_k_links_a_selected_tamil_word_after_checking_the
     QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(file_bytes(path)),
                               QStringLiteral("ஒரு [தமிழ்](%1)").arg(address), kStepTimeoutMs);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+void MarkdownEndToEndTest::image_dialog_inserts_a_checked_image_with_tamil_alt_text()
+{
+    ServerThread server([](HttpTestServer& s) { s.route("/map.png", {200, "OK", {}, false}); });
+    const QString address = server.url() + QStringLiteral("map.png");
+
+    const QString path = home_file(QStringLiteral("trip.md"));
+    QVERIFY(write_bytes(path, "Route: "));
+    QProcess* app = launch({path});
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("trip.md - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(focus(*main));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
+
+    // The menu opens on its first entry, and Up wraps round to the last: the Markdown menu ends
+    // with Image..., Hyperlink..., Horizontal Rule, Table Template.
+    QVERIFY(choose_in_menu(app, *main, QStringLiteral("alt+m"), QStringList(4, QStringLiteral("Up"))));
+    std::optional<XWindow> dialog = wait_window(app, named(QStringLiteral("Insert Image")), kStepTimeoutMs);
+    QVERIFY(dialog);
+    QVERIFY(focus(*dialog));
+    // The address field comes first, the description second.
+    QVERIFY(type(*dialog, address));
+    QVERIFY(keys(*dialog, {QStringLiteral("Tab")}));
+    QVERIFY(type(*dialog, QStringLiteral("வரைபடம்")));
+    QVERIFY(keys(*dialog, {QStringLiteral("Return")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Insert Image"))));
+    QCOMPARE(server.request_lines(), QList<QByteArray>{"HEAD /map.png"});
+
+    QVERIFY(focus(*main));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(file_bytes(path)),
+                              QStringLiteral("Route: ![வரைபடம்](%1)").arg(address), kStepTimeoutMs);
 
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
