@@ -5,6 +5,7 @@
 #include "documents/file_error.h"
 #include "editor/code_editor.h"
 #include "markdown/export_success_dialog.h"
+#include "markdown/markdown_html.h"
 #include "markdown/pdf_content.h"
 #include "markdown/pdf_writer.h"
 #include "ui/prompts.h"
@@ -31,7 +32,8 @@ QString extension_of(const QString& path)
 
 PdfExport::PdfExport(CodeEditor* editor, const DocumentState& document, Prompts& prompts, Desktop& desktop,
                      QWidget* window)
-    : QObject(window), _editor(editor), _document(document), _prompts(prompts), _desktop(desktop), _window(window)
+    : QObject(window), _editor(editor), _document(document), _prompts(prompts), _desktop(desktop), _window(window),
+      _converter(markdown_to_styled_html)
 {
 }
 

@@ -78,11 +78,11 @@ void PdfEndToEndTest::text_export_gives_back_tamil_and_english()
         return;
 
     QString text = pdf_text(pdf);
-    QVERIFY2(text.startsWith(QStringLiteral("notes.txt\n") + QString(80, QChar(0x2500))), qPrintable(text));
+    // The rule is wider than the page and wraps: compared without line breaks.
+    QVERIFY2(QString(text).remove(QLatin1Char('\n')).startsWith(QStringLiteral("notes.txt") + QString(80, QChar(0x2500))),
+             qPrintable(text));
     text.remove(QRegularExpression(QStringLiteral("\\s\\d+\\s*\\f")));
-    QCOMPARE(text.simplified(), (QStringLiteral("notes.txt ") + QString(80, QChar(0x2500)) + QLatin1Char(' ')
-                                 + QString::fromUtf8(TAMIL_ENGLISH))
-                                    .simplified());
+    QCOMPARE(text.mid(text.lastIndexOf(QChar(0x2500)) + 1).simplified(), QString::fromUtf8(TAMIL_ENGLISH).simplified());
 }
 
 QTEST_MAIN(PdfEndToEndTest)

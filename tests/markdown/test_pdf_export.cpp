@@ -19,8 +19,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QImage>
 #include <QToolButton>
 
 using namespace kavrel;
@@ -77,6 +79,27 @@ struct Area {
     QSignalSpy status;
 };
 
+// How many pixels of the first page (rendered by pdftoppm) are near `colour`.
+int pixels_near(const QString& pdf, const QColor& colour)
+{
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    if (kavrel::test::poppler_output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"),
+                                                                 QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                                 pdf, stem})
+            .startsWith(QLatin1Char('<')))
+        return -1;
+    const QImage page(stem + QStringLiteral(".png"));
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 6)
+                ++count;
+        }
+    return count;
+}
+
 } // namespace
 
 class TestPdfExport : public QObject {
@@ -100,9 +123,15 @@ private Q_SLOTS:
         QCOMPARE(a.prompts.records().size(), 1);
 
         const QString text = pdf_text(target);
-        QVERIFY2(text.startsWith(QStringLiteral("notes.txt\n") + RULE + QStringLiteral("\n\n")), qPrintable(text));
-        QCOMPARE(without_page_numbers(text).simplified(),
-                 (QStringLiteral("notes.txt ") + RULE + QLatin1Char(' ') + tamil_english()).simplified());
+        // The rule is wider than the page and wraps, so it is compared without line breaks.
+        QVERIFY2(QString(text).remove(QLatin1Char('\n')).startsWith(QStringLiteral("notes.txt") + RULE),
+                 qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("notes.txt\n")));
+        // An empty line parts the rule from the text.
+        const QString placed = pdf_text(target, true);
+        QVERIFY2(placed.contains(QRegularExpression(QStringLiteral("\u2500\\n[ ]*\\n[ ]*\u0ba4"))), qPrintable(placed));
+        const QString body = without_page_numbers(text).mid(text.lastIndexOf(QChar(0x2500)) + 1);
+        QCOMPARE(body.simplified(), tamil_english().simplified());
 
         QCOMPARE(a.last_status(), QStringLiteral("Exported to: %1").arg(target));
         QCOMPARE(a.status.last().at(1).toInt(), 3000);
@@ -233,6 +262,44 @@ private Q_SLOTS:
         auto* note = dialog->findChild<QLabel*>(QStringLiteral("exportNote"));
         QVERIFY(note && note->wordWrap());
         QVERIFY(note->text().contains(QStringLiteral("fuller Markdown converter")));
+    }
+
+    void markdown_tamil_and_english_come_back_exactly()
+    {
+        Area a;
+        a.open(QStringLiteral("notes.md"), tamil_english());
+        const QString target = a.dir.filePath(QStringLiteral("notes.pdf"));
+        a.prompts.answer_path(target);
+        a.export_._export_markdown_to_pdf();
+        QCOMPARE(without_page_numbers(pdf_text(target)).simplified(), tamil_english().simplified());
+        QVERIFY(!a.export_.success_dialog()->findChild<QLabel*>(QStringLiteral("exportNote")));
+    }
+
+    void markdown_prints_light_whatever_the_screen_theme()
+    {
+        kavrel::test::WindowFixture f;
+        const QString md = f.write_file(QStringLiteral("plan.md"),
+                                        "# Plan\n\n- [ ] draft\n- [x] outline\n\n"
+                                        "```python\ndef f():\n    return 'x'\n```\n");
+        NotepadProbe probe(*f.window);
+        probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("dark"); });
+        QVERIFY(probe.theme()._is_dark_mode_active());
+        QVERIFY(probe._open_file_path(md));
+        const QString target = f.home.filePath(QStringLiteral("plan.pdf"));
+        f.prompts->answer_path(target);
+        f.window->export_md_pdf_act->trigger();
+        QCOMPARE(f.prompts->records().first().title, QStringLiteral("Export Markdown to PDF"));
+
+        const QString text = pdf_text(target);
+        QVERIFY2(text.contains(QStringLiteral("\u2610 draft")) && text.contains(QStringLiteral("\u2611 outline")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("return 'x'")));
+        // The light code background is on the page; the dark one is not.
+        QVERIFY(pixels_near(target, QColor(0xf4, 0xf4, 0xf4)) > 50);
+        // (a stray anti-aliased pixel of text may come near it)
+        QVERIFY(pixels_near(target, QColor(0x2a, 0x2d, 0x2e)) < 10);
+        delete probe.pdf_export().success_dialog();
+        QCOMPARE(f.prompts->verdict(), QString());
     }
 
     void success_dialog_copies_and_opens()

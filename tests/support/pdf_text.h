@@ -18,11 +18,14 @@ inline QString poppler_output(const QString& tool, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The text layer of the PDF at `path` as pdftotext reads it, pages parted by form feeds.
-inline QString pdf_text(const QString& path)
+// The text layer of the PDF at `path` as pdftotext reads it, pages parted by form feeds. With
+// `layout`, lines keep their places on the page (an empty line stays an empty line).
+inline QString pdf_text(const QString& path, bool layout = false)
 {
-    return poppler_output(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                        QStringLiteral("-")});
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+    if (layout)
+        arguments.prepend(QStringLiteral("-layout"));
+    return poppler_output(QStringLiteral("pdftotext"), arguments);
 }
 
 } // namespace kavrel::test
