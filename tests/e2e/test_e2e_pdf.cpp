@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// PDF export as a user meets it in the real binary: a Tamil and English document exported
-// from the File menu through the real save dialog, the success dialog closed, and the PDF's
-// text read back with pdftotext.
+// PDF export as a user meets it in the real binary: a Tamil and English text document and a
+// Markdown document, each exported from the File menu through the real save dialog, the
+// success dialog closed, and the PDF's text read back with pdftotext.
 #include "e2e_test.h"
 #include "support/pdf_text.h"
 
@@ -26,6 +26,7 @@ class PdfEndToEndTest : public E2eTest {
 
 private Q_SLOTS:
     void text_export_gives_back_tamil_and_english();
+    void markdown_export_gives_back_tamil_and_english();
 
 private:
     // Opens `document`, chooses its export entry in the File menu, answers the save dialog
@@ -83,6 +84,20 @@ void PdfEndToEndTest::text_export_gives_back_tamil_and_english()
              qPrintable(text));
     text.remove(QRegularExpression(QStringLiteral("\\s\\d+\\s*\\f")));
     QCOMPARE(text.mid(text.lastIndexOf(QChar(0x2500)) + 1).simplified(), QString::fromUtf8(TAMIL_ENGLISH).simplified());
+}
+
+void PdfEndToEndTest::markdown_export_gives_back_tamil_and_english()
+{
+    const QString document = home_file(QStringLiteral("story.md"));
+    QVERIFY(write_bytes(document, "# கதை Story\n\n" + TAMIL_ENGLISH.split('\n').join("\n\n")));
+    const QString pdf = home_file(QStringLiteral("exported-story.pdf"));
+    export_through_the_menu(document, QStringLiteral("Export Markdown to PDF"), pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    QString text = pdf_text(pdf);
+    text.remove(QRegularExpression(QStringLiteral("\\s\\d+\\s*\\f")));
+    QCOMPARE(text.simplified(), (QStringLiteral("கதை Story ") + QString::fromUtf8(TAMIL_ENGLISH)).simplified());
 }
 
 QTEST_MAIN(PdfEndToEndTest)
