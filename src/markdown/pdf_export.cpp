@@ -47,52 +47,25 @@ void PdfExport::set_commands(QAction* export_text, QAction* export_markdown)
 
 void PdfExport::_export_text_to_pdf()
 {
-    const QString title = QStringLiteral("Export Text to PDF");
-    const std::optional<QString>& path = _document.current_path;
-    if (path) {
-        const QString ext = extension_of(*path);
-        if (!ext.isEmpty() && ext != QLatin1String(".txt")) {
-            _prompts.information(_window, title,
-                                 QStringLiteral("This feature is for plain text files (.txt).\n"
-                                                "For Markdown files (.md), use 'Export Markdown to PDF'."));
-            return;
-        }
-    }
-    const QString target = _ask_target(title);
+    const QString target = _ask_target(QStringLiteral("Export Text to PDF"), {QString(), QStringLiteral(".txt")},
+                                       QStringLiteral("This feature is for plain text files (.txt).\n"
+                                                      "For Markdown files (.md), use 'Export Markdown to PDF'."));
     if (target.isEmpty())
         return;
-    if (!HAS_PRINT_SUPPORT) {
-        _prompts.critical(_window, QStringLiteral("Export Failed"),
-                          QStringLiteral("PDF export requires QtPrintSupport, which is not available."));
-        return;
-    }
     QTextDocument document;
     document.setDefaultFont(_editor->font());
-    document.setPlainText(text_pdf_content(path, _editor->toPlainText()));
+    document.setPlainText(text_pdf_content(_document.current_path, _editor->toPlainText()));
     _print_and_report(document, target, QStringLiteral("Text file"), QString());
 }
 
 void PdfExport::_export_markdown_to_pdf()
 {
-    const QString title = QStringLiteral("Export Markdown to PDF");
-    const std::optional<QString>& path = _document.current_path;
-    if (path) {
-        const QString ext = extension_of(*path);
-        if (ext != QLatin1String(".md") && ext != QLatin1String(".markdown")) {
-            _prompts.information(_window, title,
-                                 QStringLiteral("This feature is for Markdown files (.md).\n"
-                                                "For plain text files (.txt), use 'Export Text to PDF'."));
-            return;
-        }
-    }
-    const QString target = _ask_target(title);
+    const QString target = _ask_target(QStringLiteral("Export Markdown to PDF"),
+                                       {QStringLiteral(".md"), QStringLiteral(".markdown")},
+                                       QStringLiteral("This feature is for Markdown files (.md).\n"
+                                                      "For plain text files (.txt), use 'Export Text to PDF'."));
     if (target.isEmpty())
         return;
-    if (!HAS_PRINT_SUPPORT) {
-        _prompts.critical(_window, QStringLiteral("Export Failed"),
-                          QStringLiteral("PDF export requires QtPrintSupport, which is not available."));
-        return;
-    }
     const QFont font = _editor->font();
     const QString markdown = _editor->toPlainText();
     QTextDocument document;
@@ -132,11 +105,23 @@ void PdfExport::_show_export_success_dialog(const QString& label, const QString&
     dialog->open();
 }
 
-QString PdfExport::_ask_target(const QString& title)
+QString PdfExport::_ask_target(const QString& title, const QStringList& extensions, const QString& refusal)
 {
     const std::optional<QString>& path = _document.current_path;
+    if (path && !extensions.contains(extension_of(*path))) {
+        _prompts.information(_window, title, refusal);
+        return QString();
+    }
     const QString start = suggested_pdf_path(path, _default_directory ? _default_directory() : QString());
-    return _prompts.save_file_name(_window, title, start, PDF_FILTER);
+    const QString target = _prompts.save_file_name(_window, title, start, PDF_FILTER);
+    if (target.isEmpty())
+        return target;
+    if (!HAS_PRINT_SUPPORT) {
+        _prompts.critical(_window, QStringLiteral("Export Failed"),
+                          QStringLiteral("PDF export requires QtPrintSupport, which is not available."));
+        return QString();
+    }
+    return target;
 }
 
 void PdfExport::_print_and_report(const QTextDocument& document, const QString& path, const QString& label,

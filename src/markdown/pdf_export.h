@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -65,8 +66,10 @@ public:
     ExportSuccessDialog* success_dialog() const { return _success_dialog; }
 
 private:
-    // Asks for the target with the save dialog titled `title`; empty when cancelled.
-    QString _ask_target(const QString& title);
+    // The start of both exports: a document whose extension (lower case, "" for none) is not
+    // one of `extensions` is refused with `refusal`; otherwise the save dialog titled `title`
+    // asks for the target, and print support is checked. The target, or empty to stop.
+    QString _ask_target(const QString& title, const QStringList& extensions, const QString& refusal);
     // Prints `document` to `path`, checks the file, and reports the outcome: the success
     // dialog with `label` and `note`, or "Export Failed".
     void _print_and_report(const QTextDocument& document, const QString& path, const QString& label,

@@ -68,6 +68,12 @@ struct Area {
         editor->setPlainText(text);
     }
     QString last_status() const { return status.isEmpty() ? QString() : status.last().at(0).toString(); }
+    // Whether the last box was of `kind` with `title` and `text`.
+    bool last_box_was(const char* kind, const QString& title, const QString& text) const
+    {
+        const ScriptedPrompts::Record& r = prompts.last();
+        return r.kind == QLatin1String(kind) && r.title == title && r.text == text;
+    }
 
     QTemporaryDir dir;
     QWidget window;
@@ -182,9 +188,7 @@ private Q_SLOTS:
         a.open(name, QStringLiteral("x"));
         markdown_command ? a.export_._export_markdown_to_pdf() : a.export_._export_text_to_pdf();
         QCOMPARE(a.prompts.records().size(), 1);
-        QCOMPARE(a.prompts.last().kind, QStringLiteral("information"));
-        QCOMPARE(a.prompts.last().title, title);
-        QCOMPARE(a.prompts.last().text, text);
+        QVERIFY(a.last_box_was("information", title, text));
         QCOMPARE(QDir(a.dir.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -216,12 +220,10 @@ private Q_SLOTS:
         const QString target = blocker + QStringLiteral("/a.pdf");
         a.prompts.answer_path(target);
         markdown ? a.export_._export_markdown_to_pdf() : a.export_._export_text_to_pdf();
-        QCOMPARE(a.prompts.last().kind, QStringLiteral("critical"));
-        QCOMPARE(a.prompts.last().title, QStringLiteral("Export Failed"));
-        QCOMPARE(a.prompts.last().text,
-                 QStringLiteral("Could not export to PDF:\nThe PDF was not written.  macOS may have denied access to "
-                                "this location:\n%1")
-                     .arg(target));
+        QVERIFY(a.last_box_was("critical", QStringLiteral("Export Failed"),
+                               QStringLiteral("Could not export to PDF:\nThe PDF was not written.  macOS may have "
+                                              "denied access to this location:\n%1")
+                                   .arg(target)));
         QVERIFY(!a.export_.success_dialog());
         QVERIFY(a.status.isEmpty());
     }
@@ -330,12 +332,10 @@ private Q_SLOTS:
 
         a.desktop.open_url_result = false;
         dialog->open_button()->click();
-        QCOMPARE(a.prompts.last().kind, QStringLiteral("warning"));
-        QCOMPARE(a.prompts.last().title, QStringLiteral("Could Not Open"));
-        QCOMPARE(a.prompts.last().text,
-                 QStringLiteral("The PDF was exported successfully, but Kavrel could not hand it to another "
-                                "application:\n\n%1\n\nOpen it from Finder instead.")
-                     .arg(path));
+        QVERIFY(a.last_box_was("warning", QStringLiteral("Could Not Open"),
+                               QStringLiteral("The PDF was exported successfully, but Kavrel could not hand it to "
+                                              "another application:\n\n%1\n\nOpen it from Finder instead.")
+                                   .arg(path)));
         QVERIFY(dialog->isVisible());
 
         QTest::keyClick(dialog, Qt::Key_Escape);
