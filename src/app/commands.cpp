@@ -15,6 +15,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/pdf_export.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
@@ -79,6 +80,9 @@ void Notepad::_create_actions()
     connect(_new_action(&Notepad::save_as_act, "save_as_act", QStringLiteral("Save &As…"),
                         QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, [this] { save_file_as(); });
+    _pdf_export->set_commands(
+        _new_action(&Notepad::export_text_pdf_act, "export_text_pdf_act", QStringLiteral("Export Text to PDF\u2026")),
+        _new_action(&Notepad::export_md_pdf_act, "export_md_pdf_act", QStringLiteral("Export Markdown to PDF\u2026")));
     connect(_new_action(&Notepad::exit_act, "exit_act", QStringLiteral("E&xit"), platform.quit_shortcut()),
             &QAction::triggered, this, &Notepad::close);
     QAction* view_recovery = _new_action(&Notepad::view_recovery_folder_act, "view_recovery_folder_act",
@@ -244,6 +248,8 @@ void Notepad::_create_menus()
     file_menu->addSeparator();
     file_menu->addActions({save_act, save_as_act});
     file_menu->addSeparator();
+    file_menu->addActions({export_text_pdf_act, export_md_pdf_act});
+    file_menu->addSeparator();
     file_menu->addActions({view_recovery_folder_act, empty_recovery_act});
     file_menu->addSeparator();
     file_menu->addAction(exit_act);
@@ -323,6 +329,7 @@ void Notepad::_connect_signals()
     connect(_preferences.get(), &PreferencesStore::status_message, this, &Notepad::_show_status);
     connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
     connect(_markdown_preview.get(), &MarkdownPreview::status_message, this, &Notepad::_show_status);
+    connect(_pdf_export.get(), &PdfExport::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };
     connect(_autosaver.get(), &Autosaver::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed, this, save);

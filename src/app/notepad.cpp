@@ -17,6 +17,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/pdf_export.h"
 #include "keyboard/keyboard_backend.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
@@ -158,6 +159,9 @@ void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<Keyboard
     _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
     _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
     _find->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _pdf_export = std::make_unique<PdfExport>(editor, *_document, *_prompts, *_desktop, this);
+    _pdf_export->set_default_directory([this] { return default_directory; });
+    _pdf_export->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
 }
 
 void Notepad::_build_status_bar()

@@ -32,6 +32,7 @@ class EditorView;
 class FileError;
 class MarkdownEditing;
 class MarkdownPreview;
+class PdfExport;
 class KeyboardBackend;
 class KeyboardSwitcher;
 class FindReplace;
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
+    std::unique_ptr<PdfExport> _pdf_export;
 
     // The applied values, the base that the areas' own values overwrite when they are gathered
     // again, so that saving writes back as they came the keys no area keeps.

@@ -12,6 +12,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/pdf_export.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "settings/preferences_store.h"
@@ -42,6 +43,7 @@ public:
     PreferencesStore& preferences() const { return *w._preferences; }
     MarkdownEditing& markdown() const { return *w._markdown; }
     MarkdownPreview& markdown_preview() const { return *w._markdown_preview; }
+    PdfExport& pdf_export() const { return *w._pdf_export; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
     KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 
