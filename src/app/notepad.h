@@ -31,6 +31,7 @@ class DocumentState;
 class EditorView;
 class FileError;
 class MarkdownEditing;
+class ModePresets;
 class KeyboardBackend;
 class KeyboardSwitcher;
 class FindReplace;
@@ -148,6 +149,11 @@ public:
     QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
     QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
     QAction* keyboards_act = nullptr;
+    // Writer and Techie Mode, and saving the settings as either preset.
+    QAction* solveli_act = nullptr;
+    QAction* engineer_act = nullptr;
+    QAction* save_as_solveli_preset_act = nullptr;
+    QAction* save_as_engineer_preset_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -257,6 +263,7 @@ private:
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
+    std::unique_ptr<ModePresets> _presets;
 
     // The applied values of the keys whose areas keep none of their own yet (the preview), so
     // that saving writes them back as they came.
