@@ -7,6 +7,7 @@
 #include "platform/monotonic_clock.h"
 #include "settings/settings_json.h"
 #include "settings/settings_manager.h"
+#include "support/json_files.h"
 #include "support/window_fixture.h"
 
 #include <QNativeGestureEvent>
@@ -44,14 +45,6 @@ QList<int> emitted(const QSignalSpy& spy)
     for (const QList<QVariant>& call : spy)
         steps.append(call.at(0).toInt());
     return steps;
-}
-
-SettingsDict read_json(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return SettingsDict();
-    return SettingsDict::parse(f.readAll().toStdString(), nullptr, false);
 }
 
 int revision_of(const QString& path)

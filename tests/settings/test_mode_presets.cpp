@@ -8,6 +8,8 @@
 #include "settings/settings_json.h"
 #include "settings/settings_manager.h"
 #include "support/fake_keyboard_backend.h"
+#include "support/json_files.h"
+#include "support/test_files.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -20,22 +22,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-SettingsDict read_json(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return SettingsDict();
-    return SettingsDict::parse(f.readAll().toStdString(), nullptr, false);
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
-}
 
 // A window in a temporary home on a fake keyboard with `layouts`.
 struct Rig {
@@ -174,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         Rig rig;
-        write_file(rig.preset(PresetMode::Writer), bytes);
+        write_bytes(rig.preset(PresetMode::Writer), bytes);
         rig.trigger("solveli_act");
 
         QCOMPARE(rig.window->editor->textMarginPercent(), 25);
@@ -207,7 +193,7 @@ private Q_SLOTS:
 
         // From another machine, lacking "word_wrap" (fixed default: on) and "auto_hide_scrollbar"
         // (keeps the current value).
-        write_file(rig.preset(PresetMode::Techie), R"({"text_margin_percent": 10, "font_size": 17,
+        write_bytes(rig.preset(PresetMode::Techie), R"({"text_margin_percent": 10, "font_size": 17,
             "line_spacing_preset": "one_half_lines", "autosave_interval": 0, "window_size": [333, 444],
             "last_opened_file": "/elsewhere/notes.txt", "settings_revision": 90})");
         rig.trigger("engineer_act");
