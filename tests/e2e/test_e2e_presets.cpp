@@ -56,7 +56,10 @@ void PresetsEndToEndTest::writer_mode_from_the_help_menu()
     // Help opens with its first entry, Writer Mode, current.
     QVERIFY(keys(*main, {QStringLiteral("alt+h")}));
     QVERIFY(wait_until([&] { return windows_of(app).size() >= 2; }, kStepTimeoutMs));
-    QVERIFY(keys(*main, {QStringLiteral("Return")}));
+    // The open menu has the keyboard: the key goes to it without focusing the window again.
+    bool chosen = false;
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}, &chosen);
+    QVERIFY(chosen);
     QVERIFY(wait_until([&] { return json_object(settings_path()).value(QStringLiteral("text_margin_percent")) == 25; },
                        kStepTimeoutMs));
 
