@@ -2,6 +2,7 @@
 // Writer and Techie Mode in the window: the built-in values, saved presets, damaged preset
 // files and their repair, saving a preset, and the commands.
 #include "analysis/status_counters.h"
+#include "editor/clickable_label.h"
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 #include "settings/preference_table.h"
@@ -13,6 +14,7 @@
 #include "support/window_fixture.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
