@@ -19,6 +19,7 @@
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
+#include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
 
 #include <QAction>
@@ -237,6 +238,16 @@ void Notepad::_create_actions()
     _markdown_preview->set_commands(preview_command, refresh_command);
     _keyboard->set_command(
         _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
+
+    // Help's two modes and Settings › Save Current Settings to.
+    ModePresets::Commands presets;
+    presets.solveli = _new_action(&Notepad::solveli_act, "solveli_act", preset_menu_name(PresetMode::Writer));
+    presets.engineer = _new_action(&Notepad::engineer_act, "engineer_act", preset_menu_name(PresetMode::Techie));
+    presets.save_solveli = _new_action(&Notepad::save_as_solveli_preset_act, "save_as_solveli_preset_act",
+                                       QStringLiteral("Writer Mode Preset"));
+    presets.save_engineer = _new_action(&Notepad::save_as_engineer_preset_act, "save_as_engineer_preset_act",
+                                        QStringLiteral("Techie Mode Preset"));
+    _presets->set_commands(presets);
 }
 
 void Notepad::_create_menus()
@@ -311,11 +322,20 @@ void Notepad::_create_menus()
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
     settings_menu->addSeparator();
+    QMenu* save_presets = settings_menu->addMenu(QStringLiteral("Save Current Settings to"));
+    save_presets->setToolTipsVisible(true);
+    save_presets->addActions({save_as_solveli_preset_act, save_as_engineer_preset_act});
+    settings_menu->addSeparator();
     settings_menu->addAction(keyboards_act);
     settings_menu->addSeparator();
     QMenu* autosave_interval = settings_menu->addMenu(QStringLiteral("Auto-Save Interval"));
     autosave_interval->addActions(
         {autosave_disabled_act, autosave_2min_act, autosave_5min_act, autosave_15min_act, autosave_30min_act});
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("help_menu"));
+    help->setToolTipsVisible(true);
+    help->addActions({solveli_act, engineer_act});
 
     status->installEventFilter(this);
 }
@@ -330,6 +350,7 @@ void Notepad::_connect_signals()
     connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
     connect(_markdown_preview.get(), &MarkdownPreview::status_message, this, &Notepad::_show_status);
     connect(_pdf_export.get(), &PdfExport::status_message, this, &Notepad::_show_status);
+    connect(_presets.get(), &ModePresets::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };
     connect(_autosaver.get(), &Autosaver::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed, this, save);
@@ -356,6 +377,7 @@ void Notepad::_connect_signals()
 
     // The editor's gestures that belong to other areas.
     connect(editor, &CodeEditor::font_size_step_requested, _view.get(), &EditorView::_change_font_size);
+    connect(editor, &CodeEditor::zoom_steps_requested, _view.get(), &EditorView::_apply_font_size_delta);
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);

@@ -23,6 +23,7 @@
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/app_data.h"
+#include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
@@ -162,6 +163,22 @@ void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<Keyboard
     _pdf_export = std::make_unique<PdfExport>(editor, *_document, *_prompts, *_desktop, this);
     _pdf_export->set_default_directory([this] { return default_directory; });
     _pdf_export->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+
+    ModePresets::Window presets;
+    presets.values = [this] { return _preference_values(); };
+    presets.apply = [this](const Preferences& p) { _apply_preferences(p); };
+    presets.settle = [this] {
+        if (_autosaver->interval_minutes().value_or(0) > 0)
+            _autosaver->_start_autosave();
+        else
+            _autosaver->_stop_autosave();
+        _counters->_update_status_bar();
+    };
+    presets.save = [this] { return _save_preferences(); };
+    presets.switch_to_tamil = [this] { return _keyboard->_switch_to_tamil_choice(); };
+    _presets = std::make_unique<ModePresets>(
+        *_preferences, *_prompts, this, [this] { return app_data_dir(_home_dir, _macos_is_sandboxed()); },
+        std::move(presets));
 }
 
 void Notepad::_build_status_bar()

@@ -33,6 +33,7 @@ class FileError;
 class MarkdownEditing;
 class MarkdownPreview;
 class PdfExport;
+class ModePresets;
 class KeyboardBackend;
 class KeyboardSwitcher;
 class FindReplace;
@@ -152,6 +153,11 @@ public:
     QAction* keyboards_act = nullptr;
     QAction* markdown_preview_act = nullptr;
     QAction* markdown_refresh_preview_act = nullptr;
+    // Writer and Techie Mode, and saving the settings as either preset.
+    QAction* solveli_act = nullptr;
+    QAction* engineer_act = nullptr;
+    QAction* save_as_solveli_preset_act = nullptr;
+    QAction* save_as_engineer_preset_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -263,6 +269,7 @@ private:
     std::unique_ptr<KeyboardSwitcher> _keyboard;
     std::unique_ptr<FindReplace> _find;
     std::unique_ptr<PdfExport> _pdf_export;
+    std::unique_ptr<ModePresets> _presets;
 
     // The applied values, the base that the areas' own values overwrite when they are gathered
     // again, so that saving writes back as they came the keys no area keeps.

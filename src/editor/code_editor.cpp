@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -25,6 +26,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavrel {
@@ -640,7 +642,127 @@ void CodeEditor::keyPressEvent(QKeyEvent* event)
 void CodeEditor::wheelEvent(QWheelEvent* event)
 {
     _reset_triple_click();
-    QPlainTextEdit::wheelEvent(event);
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        _reset_zoom_accumulator();
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    // A Ctrl wheel event never scrolls, even when it completes no step; during a pinch the
+    // pinch alone zooms.
+    event->accept();
+    if (_native_pinch_in_progress())
+        return;
+    const int steps = _consume_zoom_steps(event->angleDelta().y(), event->pixelDelta().y());
+    if (steps != 0)
+        Q_EMIT zoom_steps_requested(steps);
+}
+
+// --- Zoom ------------------------------------------------------------------------------------
+
+int CodeEditor::_consume_zoom_steps(int angle_delta, int pixel_delta)
+{
+    const double now = monotonic_seconds();
+    if (now - _last_zoom_wheel_ts > _ZOOM_GESTURE_IDLE_S)
+        _reset_zoom_accumulator();
+    _last_zoom_wheel_ts = now;
+
+    // Trackpads report both deltas; the pixel one is the finer measure.
+    const bool pixels = pixel_delta != 0;
+    if (!pixels && angle_delta == 0)
+        return 0;
+    const double delta = pixels ? pixel_delta : angle_delta;
+    const double step = pixels ? _PIXEL_STEP : _WHEEL_STEP;
+    double& accum = pixels ? _zoom_accum_pixels : _zoom_accum_angle;
+    double& other = pixels ? _zoom_accum_angle : _zoom_accum_pixels;
+
+    // A reversal takes effect at once, without paying off the travel in the old direction.
+    const int sign = delta > 0 ? 1 : -1;
+    if (_zoom_accum_sign != 0 && _zoom_accum_sign != sign) {
+        _zoom_accum_angle = 0.0;
+        _zoom_accum_pixels = 0.0;
+    }
+    _zoom_accum_sign = sign;
+
+    accum += delta;
+    other = 0.0;
+    const int steps = static_cast<int>(std::trunc(accum / step));
+    accum -= steps * step;
+    return steps;
+}
+
+void CodeEditor::_reset_zoom_accumulator()
+{
+    _zoom_accum_angle = 0.0;
+    _zoom_accum_pixels = 0.0;
+    _zoom_accum_sign = 0;
+}
+
+bool CodeEditor::_native_pinch_in_progress()
+{
+    if (!_native_zoom_active)
+        return false;
+    if (monotonic_seconds() - _last_native_zoom_ts > _NATIVE_ZOOM_IDLE_S) {
+        _native_zoom_active = false;
+        _native_zoom_accum = 0.0;
+        return false;
+    }
+    return true;
+}
+
+bool CodeEditor::_handle_native_gesture(QNativeGestureEvent* event)
+{
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        _native_zoom_active = true;
+        _native_zoom_accum = 0.0;
+        _last_native_zoom_ts = monotonic_seconds();
+        return true;
+    case Qt::EndNativeGesture:
+        _native_zoom_active = false;
+        _native_zoom_accum = 0.0;
+        _last_native_zoom_ts = 0.0;
+        return true;
+    case Qt::ZoomNativeGesture: {
+        _native_pinch_in_progress(); // ends a stale pinch before this one continues
+        _native_zoom_active = true;
+        _last_native_zoom_ts = monotonic_seconds();
+        // The value is the change of magnification since the previous zoom event.
+        const double value = event->value();
+        if (value != 0.0 && _native_zoom_accum != 0.0 && (value > 0) != (_native_zoom_accum > 0))
+            _native_zoom_accum = 0.0;
+        _native_zoom_accum += value;
+        // Sums of small magnifications land a hair below a whole step; they still count as one.
+        const double ratio = _native_zoom_accum / _PINCH_MAGNIFICATION_PER_STEP;
+        int steps = static_cast<int>(std::trunc(ratio + (ratio > 0 ? 1e-9 : -1e-9)));
+        if (steps != 0) {
+            steps = std::clamp(steps, -_PINCH_MAX_STEPS_PER_EVENT, _PINCH_MAX_STEPS_PER_EVENT);
+            _native_zoom_accum -= steps * _PINCH_MAGNIFICATION_PER_STEP;
+            Q_EMIT zoom_steps_requested(steps);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CodeEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture && _handle_native_gesture(static_cast<QNativeGestureEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+bool CodeEditor::viewportEvent(QEvent* event)
+{
+    // The pointer is over the viewport, so a pinch arrives there first.
+    if (event->type() == QEvent::NativeGesture && _handle_native_gesture(static_cast<QNativeGestureEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void CodeEditor::focusOutEvent(QFocusEvent* event)

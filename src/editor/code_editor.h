@@ -8,6 +8,7 @@
 #include <optional>
 
 class QMenu;
+class QNativeGestureEvent;
 class QTimer;
 
 namespace kavrel {
@@ -35,6 +36,9 @@ Q_SIGNALS:
     // One zoom step (+1 or -1) from Ctrl with a zoom key. The editor keeps the key press to
     // itself only while something is connected; otherwise the toolkit handles it like any key.
     void font_size_step_requested(int step);
+    // Whole zoom steps (either sign, possibly several) from one Ctrl wheel, trackpad or pinch
+    // event: the window makes them one font change.
+    void zoom_steps_requested(int steps);
     // A navigation key (arrows, Home, End, Page Up, Page Down) was handled.
     void navigation_key_handled();
     // The editor lost the keyboard focus.
@@ -121,6 +125,28 @@ public:
     // has white space (or the paragraph's edge) on both sides.
     static QTextCursor _word_cursor(QTextCursor cursor);
 
+    // --- Zoom by wheel, trackpad and pinch
+    // Angle-delta units per step (one notch of a common mouse wheel).
+    static constexpr double _WHEEL_STEP = 120.0;
+    // Pixel-delta units per step (trackpads and smooth-scrolling devices).
+    static constexpr double _PIXEL_STEP = 80.0;
+    // A wheel pause longer than this starts a new gesture.
+    static constexpr double _ZOOM_GESTURE_IDLE_S = 0.25;
+    static constexpr double _PINCH_MAGNIFICATION_PER_STEP = 0.2;
+    static constexpr int _PINCH_MAX_STEPS_PER_EVENT = 1;
+    // A pinch silent for longer than this counts as over.
+    static constexpr double _NATIVE_ZOOM_IDLE_S = 0.5;
+
+    // Adds one Ctrl wheel event's vertical deltas to the accumulator and returns the whole
+    // steps they complete. A non-zero pixel delta wins over the angle delta; the remainder is
+    // kept (with its sign) until a pause, a reversal of direction or a wheel event without Ctrl.
+    int _consume_zoom_steps(int angle_delta, int pixel_delta);
+    void _reset_zoom_accumulator();
+    // Whether a pinch is running; a pinch silent for too long is ended here.
+    bool _native_pinch_in_progress();
+    // Begin, zoom and end of a pinch; true when the event was one of them.
+    bool _handle_native_gesture(QNativeGestureEvent* event);
+
     SpacedPlainTextDocumentLayout* spacingLayout() const { return _spacing_layout; }
     LineNumberArea* lineNumberAreaWidget() const { return lineNumberArea; }
 
@@ -133,6 +159,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -173,6 +201,14 @@ private:
     // The word a triple click selected, put back after the toolkit has handled the release.
     std::optional<QTextCursor> _triple_click_selection;
     bool _auto_hide_scrollbar = false;
+
+    double _zoom_accum_angle = 0.0;
+    double _zoom_accum_pixels = 0.0;
+    int _zoom_accum_sign = 0; // -1, +1, or 0 for no direction yet
+    double _last_zoom_wheel_ts = 0.0;
+    bool _native_zoom_active = false;
+    double _native_zoom_accum = 0.0;
+    double _last_native_zoom_ts = 0.0;
 
     LineNumberArea* lineNumberArea = nullptr;
     SpacedPlainTextDocumentLayout* _spacing_layout = nullptr;

@@ -26,6 +26,8 @@ Q_SIGNALS:
     void preferences_changed();
     // A zoom step: the preferences follow once zooming settles.
     void preferences_changed_deferred();
+    // The font size changed by a zoom step: a preview on show follows the new size.
+    void preview_refresh_requested();
 
 public:
     static constexpr int MIN_FONT_POINT_SIZE = 6;
@@ -72,7 +74,9 @@ public:
     // --- Font size and the Font dialog
     // One zoom step (+1 or -1) from the keys.
     void _change_font_size(int step);
-    // One clamped size change of `steps` points; the preferences follow once zooming settles.
+    // One clamped size change of `steps` points (a font without a point size counts as 12):
+    // one font change however many steps, "Font size limit reached" when the size cannot move,
+    // a preview refresh requested, the preferences saved once zooming settles.
     void _apply_font_size_delta(int steps);
     void change_font();
     // The family the platform prefers for the editor, or "" for the toolkit's default.

@@ -154,6 +154,19 @@ void KeyboardSwitcher::_toggle_keyboard_layout(int target)
     }
 }
 
+bool KeyboardSwitcher::_switch_to_tamil_choice()
+{
+    if (!_choices.tamil)
+        return false;
+    try {
+        switch_to_tamil_anjal(*_backend, _choices);
+    } catch (...) {
+    }
+    _current_layout = 1;
+    _set_label(keyboard_label(_choices.tamil_name));
+    return true;
+}
+
 void KeyboardSwitcher::_quick_switch()
 {
     if (!_may_switch() || !_quick_switch_enabled)

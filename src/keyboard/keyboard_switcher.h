@@ -65,6 +65,10 @@ public:
 
     // The two shortcuts' handler: 0 for English or the first layout, 1 for Tamil or the second.
     void _toggle_keyboard_layout(int target);
+    // Writer Mode's step: the detected Tamil layout becomes active, the index 1 and the label
+    // names it. False, changing nothing, when no Tamil layout was detected; a failing backend
+    // is ignored.
+    bool _switch_to_tamil_choice();
     // The second tap's handler: the other layout of the pair (force mode) or of the first two.
     void _quick_switch();
     void _reset_ctrl_press();

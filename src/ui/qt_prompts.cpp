@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/qt_prompts.h"
 
+#include "platform/host_os.h"
+
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDialog>
@@ -200,11 +202,15 @@ std::optional<QString> QtPrompts::text(QWidget* parent, const QString& title, co
 
 std::optional<QFont> QtPrompts::font(QWidget* parent, const QFont& initial, const QString& title)
 {
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, initial, parent, title);
-    if (!ok)
+    QFontDialog dialog(initial, parent);
+    dialog.setWindowTitle(title);
+    dialog.setStyleSheet(style_sheet());
+    // The native macOS panel ignores the style sheet and reports its choice asynchronously.
+    if (host_os() == HostOs::MacOS)
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFont();
 }
 
 std::optional<QColor> QtPrompts::color(QWidget* parent, const QColor& initial, const QString& title)

@@ -5,6 +5,7 @@
 #include "settings/preference_table.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
+#include "support/json_files.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 
@@ -19,14 +20,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-SettingsDict read_json(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return SettingsDict();
-    return SettingsDict::parse(f.readAll().toStdString(), nullptr, false);
-}
 
 // A window whose program folder already holds `settings` as its settings file.
 struct Preloaded : WindowFixture {

@@ -15,6 +15,7 @@
 #include "markdown/pdf_export.h"
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
+#include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -46,6 +47,7 @@ public:
     PdfExport& pdf_export() const { return *w._pdf_export; }
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
     KeyboardSwitcher& keyboard() const { return *w._keyboard; }
+    ModePresets& presets() const { return *w._presets; }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/presets.h"
+
+#include "documents/atomic_write.h"
+#include "settings/preference_table.h"
+#include "settings/settings_json.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kavrel {
+
+namespace {
+
+struct ModeTexts {
+    const char* file;
+    const char* name;
+    const char* menu;
+    const char* mac_font;
+};
+
+const ModeTexts& texts(PresetMode mode)
+{
+    static const ModeTexts writer{"writer_mode.json", "Writer Mode", "Writer (சொல்வெளி) Mode", "Tamil MN"};
+    static const ModeTexts techie{"techie_mode.json", "Techie Mode", "Techie (நுட்பர்) Mode", "Tamil Sangam MN"};
+    return mode == PresetMode::Writer ? writer : techie;
+}
+
+} // namespace
+
+QString preset_file_name(PresetMode mode)
+{
+    return QString::fromUtf8(texts(mode).file);
+}
+
+QString preset_mode_name(PresetMode mode)
+{
+    return QString::fromUtf8(texts(mode).name);
+}
+
+QString preset_menu_name(PresetMode mode)
+{
+    return QString::fromUtf8(texts(mode).menu);
+}
+
+QString preset_font_family(PresetMode mode, HostOs os, const QStringList& families)
+{
+    if (os == HostOs::MacOS) {
+        const QString wanted = QString::fromUtf8(texts(mode).mac_font);
+        return families.contains(wanted) ? wanted : QString();
+    }
+    for (const QString& family : families) {
+        if (family.compare(QLatin1String("nirmala ui"), Qt::CaseInsensitive) == 0)
+            return family;
+    }
+    return {};
+}
+
+std::optional<QString> preset_menu_font_family(HostOs os)
+{
+    switch (os) {
+    case HostOs::Windows:
+        return QStringLiteral("Nirmala UI");
+    case HostOs::MacOS:
+        return QStringLiteral("Tamil Sangam MN");
+    case HostOs::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+Preferences builtin_preset_preferences(PresetMode mode, const Preferences& current, const QString& font_family)
+{
+    const bool writer = mode == PresetMode::Writer;
+    Preferences p = current;
+    p.text_margin_percent = writer ? 25 : 0;
+    p.line_spacing_preset = writer ? QStringLiteral("double") : QStringLiteral("single_line");
+    p.status_show_words = true;
+    p.status_show_sentences = !writer;
+    p.status_show_chars = !writer;
+    p.reading_time_enabled = !writer;
+    p.status_show_line = !writer;
+    p.status_show_col = !writer;
+    p.autosave_interval = 2;
+    p.word_wrap = true;
+    p.reopen_last_file_on_launch = !writer;
+    p.line_numbers_visible = !writer;
+    p.auto_hide_scrollbar = writer;
+    p.unicode_substring_highlight = !writer;
+    p.appearance_theme_mode = QStringLiteral("follow_os");
+    p.font_family = font_family;
+    p.font_size = writer ? 24 : 14;
+    p.font_weight = 400;
+    return p;
+}
+
+PresetFileStatus read_preset_file(const QString& path, SettingsDict& out)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return PresetFileStatus::Missing;
+    if (info.size() > PRESET_FILE_SIZE_LIMIT)
+        return PresetFileStatus::TooLarge;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return PresetFileStatus::Corrupt;
+    // Read at most one byte past the limit: a file that grew since its size was read is refused.
+    const QByteArray bytes = file.read(PRESET_FILE_SIZE_LIMIT + 1);
+    if (bytes.size() > PRESET_FILE_SIZE_LIMIT)
+        return PresetFileStatus::TooLarge;
+    switch (parse_settings(bytes, out)) {
+    case SettingsParse::Object:
+        return PresetFileStatus::Object;
+    case SettingsParse::NotAnObject:
+        return PresetFileStatus::Invalid;
+    case SettingsParse::Invalid:
+        break;
+    }
+    return PresetFileStatus::Corrupt;
+}
+
+QString bad_preset_reason(PresetMode mode, PresetFileStatus status, bool failed_to_apply)
+{
+    const char* what = nullptr;
+    if (failed_to_apply)
+        what = "failed to apply";
+    else if (status == PresetFileStatus::TooLarge)
+        what = "was too large";
+    else if (status == PresetFileStatus::Corrupt)
+        what = "was corrupt";
+    else if (status == PresetFileStatus::Invalid)
+        what = "was invalid";
+    if (!what)
+        return {};
+    return QStringLiteral("%1 preset %2 — reset to factory defaults").arg(preset_mode_name(mode), QLatin1String(what));
+}
+
+SettingsDict preset_with_local_keys(const SettingsDict& preset, const SettingsDict& cache)
+{
+    SettingsDict merged = preset.is_object() ? preset : SettingsDict::object();
+    if (!cache.is_object())
+        return merged;
+    for (const std::string_view key : machine_local_settings_keys()) {
+        const auto it = cache.find(key);
+        if (it != cache.end())
+            merged[std::string(key)] = *it;
+    }
+    return merged;
+}
+
+SettingsDict portable_preset_data(const SettingsDict& settings)
+{
+    SettingsDict data = settings.is_object() ? settings : SettingsDict::object();
+    for (const std::string_view key : machine_local_settings_keys())
+        data.erase(std::string(key));
+    return data;
+}
+
+bool write_preset_file(const QString& path, const SettingsDict& data)
+{
+    try {
+        // The settings file's form, line ends included.
+        return atomic_write_text(path, QString::fromUtf8(serialize_settings(data)));
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace kavrel

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writer and Techie presets without a window: reading and checking preset files, the built-in
+// values, the machine-local keys, and writing a preset file.
+#include "settings/preference_table.h"
+#include "settings/presets.h"
+#include "settings/settings_json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kavrel;
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("writer_mode.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+// A settings object of exactly `size` bytes: padding inside a string value.
+QByteArray object_of_size(qsizetype size)
+{
+    const QByteArray head = "{\"text_margin_percent\": 10, \"pad\": \"";
+    const QByteArray tail = "\"}";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+} // namespace
+
+class TestPresets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reads_and_checks_preset_files_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char* name, QByteArray bytes, PresetFileStatus status, const char* reason) {
+            QTest::newRow(name) << bytes << int(status) << QString::fromUtf8(reason);
+        };
+        row("object", "{\"word_wrap\": false}", PresetFileStatus::Object, "");
+        row("object after a byte-order mark", "\xEF\xBB\xBF{}", PresetFileStatus::Object, "");
+        row("exactly the limit", object_of_size(PRESET_FILE_SIZE_LIMIT), PresetFileStatus::Object, "");
+        row("one byte over the limit", object_of_size(PRESET_FILE_SIZE_LIMIT + 1), PresetFileStatus::TooLarge,
+            "Writer Mode preset was too large — reset to factory defaults");
+        row("array", "[1, 2]", PresetFileStatus::Invalid, "Writer Mode preset was invalid — reset to factory defaults");
+        row("string", "\"writer\"", PresetFileStatus::Invalid,
+            "Writer Mode preset was invalid — reset to factory defaults");
+        row("truncated", "{\"word_wrap\": ", PresetFileStatus::Corrupt,
+            "Writer Mode preset was corrupt — reset to factory defaults");
+        row("empty", "", PresetFileStatus::Corrupt, "Writer Mode preset was corrupt — reset to factory defaults");
+        row("not UTF-8", "{\"font_family\": \"\xFF\xFE\"}", PresetFileStatus::Corrupt,
+            "Writer Mode preset was corrupt — reset to factory defaults");
+    }
+
+    void reads_and_checks_preset_files()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        SettingsDict out;
+        const PresetFileStatus got = read_preset_file(write(dir, bytes), out);
+        QCOMPARE(int(got), status);
+        QCOMPARE(bad_preset_reason(PresetMode::Writer, got), reason);
+        if (got == PresetFileStatus::Object)
+            QVERIFY(out.is_object());
+    }
+
+    void a_missing_file_is_no_damage()
+    {
+        QTemporaryDir dir;
+        SettingsDict out;
+        QCOMPARE(read_preset_file(dir.filePath(QStringLiteral("techie_mode.json")), out), PresetFileStatus::Missing);
+        QVERIFY(bad_preset_reason(PresetMode::Techie, PresetFileStatus::Missing).isEmpty());
+        QCOMPARE(bad_preset_reason(PresetMode::Techie, PresetFileStatus::Object, true),
+                 QStringLiteral("Techie Mode preset failed to apply — reset to factory defaults"));
+    }
+
+    void picks_the_font_family_per_platform_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("os");
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<QString>("expected");
+        const QStringList mac{QStringLiteral("Helvetica"), QStringLiteral("Tamil MN"), QStringLiteral("Tamil Sangam MN")};
+        QTest::newRow("writer on macOS") << int(PresetMode::Writer) << int(HostOs::MacOS) << mac << "Tamil MN";
+        QTest::newRow("techie on macOS") << int(PresetMode::Techie) << int(HostOs::MacOS) << mac << "Tamil Sangam MN";
+        QTest::newRow("macOS without it") << int(PresetMode::Writer) << int(HostOs::MacOS)
+                                          << QStringList{QStringLiteral("Helvetica")} << "";
+        QTest::newRow("Windows, spelled as installed")
+            << int(PresetMode::Writer) << int(HostOs::Windows)
+            << QStringList{QStringLiteral("Arial"), QStringLiteral("NIRMALA UI")} << "NIRMALA UI";
+        QTest::newRow("techie elsewhere as writer")
+            << int(PresetMode::Techie) << int(HostOs::Other) << QStringList{QStringLiteral("Nirmala UI")}
+            << "Nirmala UI";
+        QTest::newRow("only a similar name") << int(PresetMode::Writer) << int(HostOs::Other)
+                                             << QStringList{QStringLiteral("Nirmala UI Semilight")} << "";
+    }
+
+    void picks_the_font_family_per_platform()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, os);
+        QFETCH(QStringList, families);
+        QFETCH(QString, expected);
+        QCOMPARE(preset_font_family(PresetMode(mode), HostOs(os), families), expected);
+    }
+
+    void builtin_values_set_the_mode_and_keep_the_rest()
+    {
+        Preferences current;
+        current.word_index_enabled = true;
+        current.tamil_reading_wpm = 99;
+        current.appearance_theme_mode = QStringLiteral("dark");
+        current.autosave_interval = 30;
+        current.window_maximized = true;
+
+        const Preferences writer = builtin_preset_preferences(PresetMode::Writer, current, QString());
+        QCOMPARE(writer.text_margin_percent, 25);
+        QCOMPARE(writer.line_spacing_preset, QStringLiteral("double"));
+        QVERIFY(writer.status_show_words);
+        QVERIFY(!writer.status_show_sentences && !writer.status_show_chars && !writer.reading_time_enabled);
+        QVERIFY(!writer.status_show_line && !writer.status_show_col);
+        QVERIFY(!writer.reopen_last_file_on_launch && !writer.line_numbers_visible);
+        QVERIFY(writer.auto_hide_scrollbar && writer.word_wrap && !writer.unicode_substring_highlight);
+        QCOMPARE(writer.font_size, 24);
+
+        const Preferences techie = builtin_preset_preferences(PresetMode::Techie, current, QStringLiteral("Nirmala UI"));
+        QCOMPARE(techie.text_margin_percent, 0);
+        QCOMPARE(techie.line_spacing_preset, QStringLiteral("single_line"));
+        QVERIFY(techie.status_show_sentences && techie.status_show_chars && techie.reading_time_enabled);
+        QVERIFY(techie.status_show_line && techie.status_show_col);
+        QVERIFY(techie.reopen_last_file_on_launch && techie.line_numbers_visible);
+        QVERIFY(!techie.auto_hide_scrollbar && techie.unicode_substring_highlight);
+        QCOMPARE(techie.font_family, QStringLiteral("Nirmala UI"));
+        QCOMPARE(techie.font_size, 14);
+
+        for (const Preferences& p : {writer, techie}) {
+            QCOMPARE(p.autosave_interval, 2);
+            QCOMPARE(p.appearance_theme_mode, QStringLiteral("follow_os"));
+            QCOMPARE(p.font_weight, std::optional<int>(400));
+            // Settings outside the mode keep their values.
+            QVERIFY(p.word_index_enabled);
+            QCOMPARE(p.tamil_reading_wpm, 99);
+            QVERIFY(p.window_maximized);
+        }
+    }
+
+    void machine_local_keys_stay_this_machines()
+    {
+        const SettingsDict preset = SettingsDict::parse(R"({"text_margin_percent": 10, "window_size": [111, 222],
+            "last_opened_file": "/elsewhere/notes.txt", "default_directory": "/elsewhere"})");
+        const SettingsDict cache = SettingsDict::parse(R"({"window_size": [900, 700], "last_opened_file": "/here.txt",
+            "window_maximized": true})");
+        const SettingsDict merged = preset_with_local_keys(preset, cache);
+        QCOMPARE(merged["text_margin_percent"], SettingsDict(10));
+        QCOMPARE(merged["window_size"], SettingsDict::parse("[900, 700]"));
+        QCOMPARE(merged["last_opened_file"], SettingsDict("/here.txt"));
+        QCOMPARE(merged["window_maximized"], SettingsDict(true));
+        // A key this window's cache lacks is read from the preset; reading corrects it.
+        QCOMPARE(merged["default_directory"], SettingsDict("/elsewhere"));
+    }
+
+    void portable_data_never_holds_machine_local_keys()
+    {
+        const SettingsDict settings = SettingsDict::parse(R"({"word_wrap": true, "window_size": [900, 700],
+            "window_maximized": false, "last_opened_file": "/a.txt", "default_directory": "~/Docs",
+            "future_key": 1, "settings_revision": 7})");
+        const SettingsDict data = portable_preset_data(settings);
+        for (const std::string_view key : machine_local_settings_keys())
+            QVERIFY2(!data.contains(key), std::string(key).c_str());
+        QCOMPARE(data["word_wrap"], SettingsDict(true));
+        QCOMPARE(data["future_key"], SettingsDict(1));
+        QCOMPARE(data["settings_revision"], SettingsDict(7));
+        QVERIFY(portable_preset_data(SettingsDict::parse("[1]")).is_object());
+    }
+
+    void writes_in_the_settings_files_form()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nested/techie_mode.json"));
+        SettingsDict data = SettingsDict::object();
+        data["font_family"] = "தமிழ்";
+        data["word_wrap"] = true;
+        QVERIFY(write_preset_file(path, data));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes, QByteArray("{\n  \"font_family\": \"தமிழ்\",\n  \"word_wrap\": true\n}"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("nested"))).entryList(QDir::Files), QStringList{"techie_mode.json"});
+
+        // A folder in the file's place cannot be replaced.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("taken.json"))));
+        QVERIFY(!write_preset_file(dir.filePath(QStringLiteral("taken.json")), data));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPresets)
+#include "test_presets.moc"
