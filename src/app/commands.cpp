@@ -223,6 +223,8 @@ void Notepad::_create_actions()
     _markdown->set_commands(md);
     _keyboard->set_command(
         _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
+    connect(_new_action(&Notepad::appearance_act, "appearance_act", QStringLiteral("Appearance...")),
+            &QAction::triggered, this, &Notepad::_show_appearance_dialog);
 }
 
 void Notepad::_create_menus()
@@ -292,6 +294,8 @@ void Notepad::_create_menus()
 
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
+    settings_menu->addSeparator();
+    settings_menu->addAction(appearance_act);
     settings_menu->addSeparator();
     settings_menu->addAction(keyboards_act);
     settings_menu->addSeparator();

@@ -148,6 +148,7 @@ public:
     QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
     QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
     QAction* keyboards_act = nullptr;
+    QAction* appearance_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -233,6 +234,10 @@ private:
     // The live, corrected value of every preference, gathered from the areas.
     Preferences _preference_values() const;
     void _on_reopen_last_toggled(bool checked);
+
+    // --- Appearance
+    // The Appearance dialog; after OK its choices are stored, applied and saved in one go.
+    void _show_appearance_dialog();
 
     // --- Seams
     std::shared_ptr<Prompts> _prompts;

@@ -2,6 +2,7 @@
 #include "editor/clickable_label.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
+#include "editor/line_spacing.h"
 #include "editor/spaced_plain_text_document_layout.h"
 #include "editor_test_support.h"
 #include "platform/monotonic_clock.h"
@@ -202,6 +203,76 @@ private Q_SLOTS:
                                     .arg(band_top + band_height - 1)));
             block = block.next();
         }
+    }
+
+    void gutter_number_sits_on_the_first_line_baseline_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("pixel_size");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<bool>("overlay_strip");
+        // Tamil glyphs come from a fallback font whose ascent exceeds the editor font's. No
+        // glyph here reaches below the baseline, so the lowest ink of a line marks it.
+        const std::pair<const char*, QString> texts[] = {
+            {"Tamil", QStringLiteral("\u0b85\u0bae\u0bcd\u0bae\u0bbe \u0baa\u0b9f\u0bae\u0bcd")},
+            {"English", QStringLiteral("Kavrel writes it")},
+            {"mixed", QStringLiteral("Kavrel \u0b85\u0bae\u0bcd\u0bae\u0bbe")},
+        };
+        for (const auto& [kind, text] : texts) {
+            for (const LineSpacingPreset& preset : LINE_SPACING_PRESETS)
+                QTest::addRow("%s, %s, 15 px", kind, preset.key) << text << preset.percent << 15 << 0 << false;
+            QTest::addRow("%s, double, 28 px", kind) << text << 200 << 28 << 0 << false;
+            QTest::addRow("%s, triple, 40 px", kind) << text << 300 << 40 << 0 << false;
+            QTest::addRow("%s, 1.5 lines, 20%% margin, overlay strip", kind) << text << 150 << 15 << 20 << true;
+        }
+    }
+    void gutter_number_sits_on_the_first_line_baseline()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, percent);
+        QFETCH(int, pixel_size);
+        QFETCH(int, margin);
+        QFETCH(bool, overlay_strip);
+        ShownEditor shown(QSize(700, 500));
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixel_size);
+        editor.setFont(font);
+        editor.setLineSpacingPercent(percent);
+        editor.setTextMarginPercent(margin);
+        editor.setWordIndexVisible(overlay_strip);
+        // The caret waits in the second paragraph, away from the line measured.
+        editor.setPlainText(text + QStringLiteral("\nKavrel"));
+        editor.moveCursor(QTextCursor::End);
+
+        const QTextBlock block = editor.document()->firstBlock();
+        const QTextLine line = block.layout()->lineAt(0);
+        const QRect caret = editor.cursorRect(QTextCursor(block));
+        // The caret's rectangle is whole pixels.
+        QVERIFY(std::abs(editor.paragraphNumberBaseline(block) - (caret.top() + line.ascent())) < 1.0);
+
+        // What is drawn: the number's lowest ink and the line's lowest ink lie on one row.
+        const QImage image = editor.grab().toImage();
+        const QRect gutter = editor.lineNumberAreaWidget()->geometry();
+        const QRect viewport = editor.viewport()->geometry();
+        const int line_top = viewport.top() + caret.top();
+        const int line_bottom = line_top + static_cast<int>(line.height());
+        const auto lowest_ink = [&](const QRect& area) {
+            for (int y = std::min(line_bottom, area.bottom()); y >= line_top; --y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (QColor(image.pixel(x, y)).lightness() < 128)
+                        return y;
+                }
+            }
+            return -1;
+        };
+        const int number_ink = lowest_ink(gutter);
+        const int text_ink = lowest_ink(viewport);
+        QVERIFY(number_ink >= 0 && text_ink >= 0);
+        QVERIFY2(std::abs(number_ink - text_ink) <= 1,
+                 qPrintable(QStringLiteral("number ink ends at %1, the line's at %2").arg(number_ink).arg(text_ink)));
     }
 
     // --- Wrap and scroll bar
