@@ -212,12 +212,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("pixel_size");
         QTest::addColumn<int>("margin");
         QTest::addColumn<bool>("overlay_strip");
-        // Tamil glyphs come from a fallback font whose ascent exceeds the editor font's. No
-        // glyph here reaches below the baseline, so the lowest ink of a line marks it.
+        // Tamil glyphs come from a fallback font whose ascent exceeds the editor font's, and
+        // some reach below the baseline; the digits "42" in each line stand exactly on it.
+        const QString tamil = QStringLiteral("\u0b85\u0bae\u0bcd\u0bae\u0bbe");
         const std::pair<const char*, QString> texts[] = {
-            {"Tamil", QStringLiteral("\u0b85\u0bae\u0bcd\u0bae\u0bbe \u0baa\u0b9f\u0bae\u0bcd")},
-            {"English", QStringLiteral("Kavrel writes it")},
-            {"mixed", QStringLiteral("Kavrel \u0b85\u0bae\u0bcd\u0bae\u0bbe")},
+            {"Tamil", tamil + QStringLiteral(" 42 ") + tamil},
+            {"English", QStringLiteral("Kavrel 42 writes")},
+            {"mixed", QStringLiteral("Kavrel ") + tamil + QStringLiteral(" 42")},
         };
         for (const auto& [kind, text] : texts) {
             for (const LineSpacingPreset& preset : LINE_SPACING_PRESETS)
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QFETCH(int, pixel_size);
         QFETCH(int, margin);
         QFETCH(bool, overlay_strip);
-        ShownEditor shown(QSize(700, 500));
+        ShownEditor shown(QSize(700, 700));
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -243,36 +244,46 @@ private Q_SLOTS:
         editor.setLineSpacingPercent(percent);
         editor.setTextMarginPercent(margin);
         editor.setWordIndexVisible(overlay_strip);
-        // The caret waits in the second paragraph, away from the line measured.
-        editor.setPlainText(text + QStringLiteral("\nKavrel"));
-        editor.moveCursor(QTextCursor::End);
+        // One paragraph (a condensed next line would reach into this one) and no caret drawn.
+        editor.setPlainText(text);
+        editor.setCursorWidth(0);
 
         const QTextBlock block = editor.document()->firstBlock();
         const QTextLine line = block.layout()->lineAt(0);
-        const QRect caret = editor.cursorRect(QTextCursor(block));
+        const auto caret_at = [&](int position) {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(position);
+            return editor.cursorRect(cursor);
+        };
+        const QRect caret = caret_at(block.position());
         // The caret's rectangle is whole pixels.
         QVERIFY(std::abs(editor.paragraphNumberBaseline(block) - (caret.top() + line.ascent())) < 1.0);
 
-        // What is drawn: the number's lowest ink and the line's lowest ink lie on one row.
+        // What is drawn: the number's ink and the ink of the digits in the line end on one row.
         const QImage image = editor.grab().toImage();
-        const QRect gutter = editor.lineNumberAreaWidget()->geometry();
         const QRect viewport = editor.viewport()->geometry();
+        const int digits = static_cast<int>(text.indexOf(QStringLiteral("42")));
         const int line_top = viewport.top() + caret.top();
         const int line_bottom = line_top + static_cast<int>(line.height());
-        const auto lowest_ink = [&](const QRect& area) {
-            for (int y = std::min(line_bottom, area.bottom()); y >= line_top; --y) {
-                for (int x = area.left(); x <= area.right(); ++x) {
+        const auto lowest_ink = [&](int left, int right) {
+            for (int y = line_bottom; y >= line_top; --y) {
+                for (int x = left; x <= right; ++x) {
                     if (QColor(image.pixel(x, y)).lightness() < 128)
                         return y;
                 }
             }
             return -1;
         };
-        const int number_ink = lowest_ink(gutter);
-        const int text_ink = lowest_ink(viewport);
-        QVERIFY(number_ink >= 0 && text_ink >= 0);
-        QVERIFY2(std::abs(number_ink - text_ink) <= 1,
-                 qPrintable(QStringLiteral("number ink ends at %1, the line's at %2").arg(number_ink).arg(text_ink)));
+        const QRect gutter = editor.lineNumberAreaWidget()->geometry();
+        const int number_ink = lowest_ink(gutter.left(), gutter.right());
+        const int digits_ink = lowest_ink(viewport.left() + caret_at(digits).left(),
+                                          viewport.left() + caret_at(digits + 2).left() - 1);
+        QVERIFY2(number_ink >= 0 && digits_ink >= 0,
+                 qPrintable(QStringLiteral("no ink in rows %1..%2").arg(line_top).arg(line_bottom)));
+        QVERIFY2(std::abs(number_ink - digits_ink) <= 1,
+                 qPrintable(QStringLiteral("the number's ink ends at row %1, the line's digits' at %2")
+                                .arg(number_ink)
+                                .arg(digits_ink)));
     }
 
     // --- Wrap and scroll bar
