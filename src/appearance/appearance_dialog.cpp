@@ -49,6 +49,15 @@ const QString NUMBER_POSITION_HINT = QStringLiteral("Where each number appears r
 const QString TOP_MARGIN_HINT =
     QStringLiteral("Leaves this many pixels at the top of the editor uncovered, so the first line stays clean.");
 
+// A button of the dialog's own that never becomes the default one, so Return stays with OK.
+QPushButton* plain_button(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
 QString capitalised(const QString& name)
 {
     return name.left(1).toUpper() + name.mid(1);
@@ -58,8 +67,7 @@ QString capitalised(const QString& name)
 // at once below its bottom-left corner.
 QPushButton* info_button(const QString& hint, const QString& name)
 {
-    auto* button = new QPushButton(QStringLiteral("\u24d8"));
-    button->setObjectName(name);
+    QPushButton* button = plain_button(QStringLiteral("\u24d8"), name);
     button->setFlat(true);
     button->setFixedSize(INFO_BUTTON_SIZE, INFO_BUTTON_SIZE);
     button->setStyleSheet(QStringLiteral("color: #0078d4; font-size: 14px; padding: 0; border: none;"));
@@ -138,8 +146,7 @@ AppearanceDialog::AppearanceDialog(const Preferences& stored, Prompts& prompts, 
     column->setContentsMargins(16, 16, 16, 16);
 
     // Theme.
-    auto* theme_reset = new QPushButton(RESET_LABEL);
-    theme_reset->setObjectName(QStringLiteral("theme_reset_button"));
+    QPushButton* theme_reset = plain_button(RESET_LABEL, QStringLiteral("theme_reset_button"));
     column->addLayout(heading_row(QStringLiteral("Theme"), theme_reset));
 
     auto* theme_grid = new QGridLayout;
@@ -158,8 +165,7 @@ AppearanceDialog::AppearanceDialog(const Preferences& stored, Prompts& prompts, 
                                QString* working) {
         auto* label = new QLabel(label_text);
         label->setObjectName(kind + QStringLiteral("_label"));
-        auto* choose = new QPushButton(CHOOSE_LABEL);
-        choose->setObjectName(kind + QStringLiteral("_choose_button"));
+        QPushButton* choose = plain_button(CHOOSE_LABEL, kind + QStringLiteral("_choose_button"));
         choose->setToolTip(hint);
         auto* preview = new QLabel;
         preview->setObjectName(kind + QStringLiteral("_preview"));
@@ -190,8 +196,7 @@ AppearanceDialog::AppearanceDialog(const Preferences& stored, Prompts& prompts, 
     column->addWidget(separator);
 
     // Word index overlay.
-    auto* overlay_reset = new QPushButton(RESET_LABEL);
-    overlay_reset->setObjectName(QStringLiteral("overlay_reset_button"));
+    QPushButton* overlay_reset = plain_button(RESET_LABEL, QStringLiteral("overlay_reset_button"));
     column->addLayout(heading_row(QStringLiteral("Word Index Overlay"), overlay_reset));
 
     auto* density_row = new QHBoxLayout;
@@ -267,7 +272,7 @@ AppearanceDialog::AppearanceDialog(const Preferences& stored, Prompts& prompts, 
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
-    // Return means OK wherever the focus is, unless it is on another button.
+    // Return means OK wherever the focus is.
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

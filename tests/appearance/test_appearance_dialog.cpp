@@ -328,6 +328,20 @@ private Q_SLOTS:
         QToolTip::hideText();
     }
 
+    void return_on_the_colour_mode_means_ok()
+    {
+        ScriptedPrompts prompts;
+        AppearanceDialog dialog(Preferences{}, prompts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* mode = child<QComboBox>(dialog, "color_mode_combo");
+        QTRY_VERIFY(mode->hasFocus());
+        QTest::keyClick(mode, Qt::Key_Down);
+        QCOMPARE(mode->currentData().toString(), QStringLiteral("dark"));
+        QTest::keyClick(mode, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     // --- In the window
 
     void settings_menu_opens_the_dialog_with_the_dialog_style_sheet()

@@ -80,17 +80,53 @@ QList<QPair<int, int>> ink_runs(const QImage& image, const QRect& area)
     return runs;
 }
 
-// The bounding box of the pixels of exactly `color`.
-QRect area_of_color(const QImage& image, QRgb color)
+// The columns of `area` holding dark pixels, grouped into clusters apart by more than `gap`
+// columns: roughly one cluster per word.
+QList<QPair<int, int>> ink_columns(const QImage& image, const QRect& area, int gap)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xffffff) == (color & 0xffffff))
-                box |= QRect(x, y, 1, 1);
-        }
+    QList<QPair<int, int>> clusters;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            ink = QColor(image.pixel(x, y)).lightness() < 128;
+        if (!ink)
+            continue;
+        if (!clusters.isEmpty() && x - clusters.last().second <= gap + 1)
+            clusters.last().second = x;
+        else
+            clusters.append({x, x});
     }
-    return box;
+    return clusters;
+}
+
+// The lowest row of `area` holding a dark pixel, or -1.
+int lowest_ink(const QImage& image, const QRect& area)
+{
+    const QList<QPair<int, int>> runs = ink_runs(image, area);
+    return runs.isEmpty() ? -1 : runs.last().second;
+}
+
+// The gutter: the band of `color` at the editor's left edge, found from the middle row of the
+// window (the numbers stand right-aligned, so its left column is free of them).
+QRect gutter_area(const QImage& image, QRgb color)
+{
+    const auto is_gutter = [&](int x, int y) { return (image.pixel(x, y) & 0xffffff) == (color & 0xffffff); };
+    const int middle = image.height() / 2;
+    int left = 0;
+    while (left < image.width() / 4 && !is_gutter(left, middle))
+        ++left;
+    if (left == image.width() / 4)
+        return {};
+    int right = left;
+    while (right + 1 < image.width() && is_gutter(right + 1, middle))
+        ++right;
+    int top = middle;
+    while (top > 0 && is_gutter(left, top - 1))
+        --top;
+    int bottom = middle;
+    while (bottom + 1 < image.height() && is_gutter(left, bottom + 1))
+        ++bottom;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace
@@ -187,16 +223,15 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
     std::optional<XWindow> main = wait_window(app, named(QStringLiteral("Untitled - Kavrel")), kWindowTimeoutMs);
     QVERIFY(main);
     QVERIFY(focus(*main));
-    // Glyphs that stay above the baseline, so the lowest ink of a line marks its baseline. The
-    // caret ends in a third, empty paragraph, away from the lines measured.
-    QVERIFY(type(*main, QStringLiteral("அம்மா படம்")));
+    // Each line ends in the digits "42", which stand exactly on its baseline (some Tamil
+    // glyphs reach below it). The caret ends in a third, empty paragraph.
+    QVERIFY(type(*main, QStringLiteral("அம்மா படம் 42")));
     QVERIFY(keys(*main, {QStringLiteral("Return")}));
-    QVERIFY(type(*main, QStringLiteral("Kavrel writes")));
+    QVERIFY(type(*main, QStringLiteral("Kavrel writes 42")));
     QVERIFY(keys(*main, {QStringLiteral("Return")}));
     QVERIFY(wait_window(app, named(QStringLiteral("Untitled* - Kavrel")), kStepTimeoutMs));
 
-    // The light theme fills the gutter with the background darkened by 4 percent, and nothing
-    // else in the window has that colour.
+    // The light theme fills the gutter with the background darkened by 4 percent.
     QImage shot;
     QRect gutter;
     QList<QPair<int, int>> numbers;
@@ -205,7 +240,7 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
             shot = screenshot(*main);
             if (shot.isNull())
                 return false;
-            gutter = area_of_color(shot, QColor(QStringLiteral("#ffffff")).darker(104).rgb());
+            gutter = gutter_area(shot, QColor(QStringLiteral("#ffffff")).darker(104).rgb());
             numbers = gutter.isValid() ? ink_runs(shot, gutter) : QList<QPair<int, int>>{};
             return numbers.size() == 3;
         },
@@ -219,23 +254,24 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
                                            .arg(gutter.height())
                                            .arg(shot.save(saved) ? saved : QStringLiteral("no screenshot"))));
 
-    // Each of the two written lines lies between the middles of the gaps around its number.
-    const QRect text_columns(gutter.right() + 1, gutter.top(), shot.width() / 2 - gutter.right(), gutter.height());
+    // Each written line lies between the middles of the gaps around its number; its last word
+    // is "42".
     for (int paragraph = 0; paragraph < 2; ++paragraph) {
         const int top = paragraph == 0 ? gutter.top() : (numbers[0].second + numbers[1].first) / 2;
         const int bottom = (numbers[paragraph].second + numbers[paragraph + 1].first) / 2;
-        const QList<QPair<int, int>> line =
-            ink_runs(shot, QRect(text_columns.left(), top, text_columns.width(), bottom - top));
-        QVERIFY2(!line.isEmpty(), qPrintable(QStringLiteral("no text beside number %1").arg(paragraph + 1)));
+        const QRect line(gutter.right() + 1, top, shot.width() / 2 - gutter.right(), bottom - top);
+        const QList<QPair<int, int>> words = ink_columns(shot, line, 3);
+        QVERIFY2(words.size() >= 2, qPrintable(QStringLiteral("no text beside number %1").arg(paragraph + 1)));
         const int number_bottom = numbers[paragraph].second;
-        const int line_bottom = line.last().second;
-        if (std::abs(number_bottom - line_bottom) > 1)
+        const int digits_bottom =
+            lowest_ink(shot, QRect(words.last().first, top, words.last().second - words.last().first + 1, bottom - top));
+        if (std::abs(number_bottom - digits_bottom) > 1)
             shot.save(saved);
-        QVERIFY2(std::abs(number_bottom - line_bottom) <= 1,
-                 qPrintable(QStringLiteral("paragraph %1: the number's ink ends at row %2, its line's at %3")
+        QVERIFY2(std::abs(number_bottom - digits_bottom) <= 1,
+                 qPrintable(QStringLiteral("paragraph %1: the number's ink ends at row %2, its line's digits' at %3")
                                 .arg(paragraph + 1)
                                 .arg(number_bottom)
-                                .arg(line_bottom)));
+                                .arg(digits_bottom)));
     }
 
     // Closing asks about the unsaved text: No.
