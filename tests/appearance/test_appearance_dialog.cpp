@@ -8,6 +8,7 @@
 #include "editor/word_index_overlay.h"
 #include "settings/settings_manager.h"
 #include "support/child_widget.h"
+#include "support/modal_dialog.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
 
@@ -18,7 +19,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
@@ -69,18 +69,7 @@ void click(const QDialog& dialog, const char* name)
 // Runs the window's Appearance command; `answer` gets the open dialog and presses a button.
 void run_dialog(Notepad& w, const std::function<void(AppearanceDialog&)>& answer)
 {
-    bool answered = false;
-    QTimer::singleShot(0, &w, [&] {
-        auto* dialog = qobject_cast<AppearanceDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answered = true;
-        answer(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    w.appearance_act->trigger();
-    QVERIFY2(answered, "the Appearance command opened no dialog");
+    QVERIFY2(answer_modal(w.appearance_act, answer), "the Appearance command opened no dialog");
 }
 
 void press(QDialog& dialog, QDialogButtonBox::StandardButton which)

@@ -4,6 +4,7 @@
 // baseline of its paragraph's first line, Tamil or English. What the window shows is read from
 // screenshots taken with xwd.
 #include "e2e_test.h"
+#include "support/ink_rows.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,6 +13,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
+
+using kavrel::test::ink_rows;
+using kavrel::test::lowest_ink_row;
 
 namespace {
 
@@ -61,25 +65,6 @@ QImage image_from_xwd(const QByteArray& dump)
     return image;
 }
 
-// Vertical runs of rows with dark pixels inside `area`, as [first, last] pairs.
-QList<QPair<int, int>> ink_runs(const QImage& image, const QRect& area)
-{
-    QList<QPair<int, int>> runs;
-    int start = -1;
-    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
-        bool ink = false;
-        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !ink; ++x)
-            ink = QColor(image.pixel(x, y)).lightness() < 128;
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            runs.append({start, y - 1});
-            start = -1;
-        }
-    }
-    return runs;
-}
-
 // The columns of `area` holding dark pixels, grouped into clusters apart by more than `gap`
 // columns: roughly one cluster per word.
 QList<QPair<int, int>> ink_columns(const QImage& image, const QRect& area, int gap)
@@ -97,13 +82,6 @@ QList<QPair<int, int>> ink_columns(const QImage& image, const QRect& area, int g
             clusters.append({x, x});
     }
     return clusters;
-}
-
-// The lowest row of `area` holding a dark pixel, or -1.
-int lowest_ink(const QImage& image, const QRect& area)
-{
-    const QList<QPair<int, int>> runs = ink_runs(image, area);
-    return runs.isEmpty() ? -1 : runs.last().second;
 }
 
 // The gutter: the band of `color` at the editor's left edge, found from the middle row of the
@@ -241,18 +219,16 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
             if (shot.isNull())
                 return false;
             gutter = gutter_area(shot, QColor(QStringLiteral("#ffffff")).darker(104).rgb());
-            numbers = gutter.isValid() ? ink_runs(shot, gutter) : QList<QPair<int, int>>{};
+            numbers = gutter.isValid() ? ink_rows(shot, gutter) : QList<QPair<int, int>>{};
             return numbers.size() == 3;
         },
         kStepTimeoutMs);
-    const QString saved = home_file(QStringLiteral("gutter.png"));
-    QVERIFY2(three_numbers, qPrintable(QStringLiteral("%1 runs in the gutter %2,%3 %4x%5; see %6")
+    QVERIFY2(three_numbers, qPrintable(QStringLiteral("%1 runs in the gutter at %2,%3, %4 x %5")
                                            .arg(numbers.size())
                                            .arg(gutter.x())
                                            .arg(gutter.y())
                                            .arg(gutter.width())
-                                           .arg(gutter.height())
-                                           .arg(shot.save(saved) ? saved : QStringLiteral("no screenshot"))));
+                                           .arg(gutter.height())));
 
     // Each written line lies between the middles of the gaps around its number; its last word
     // is "42".
@@ -264,9 +240,7 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
         QVERIFY2(words.size() >= 2, qPrintable(QStringLiteral("no text beside number %1").arg(paragraph + 1)));
         const int number_bottom = numbers[paragraph].second;
         const int digits_bottom =
-            lowest_ink(shot, QRect(words.last().first, top, words.last().second - words.last().first + 1, bottom - top));
-        if (std::abs(number_bottom - digits_bottom) > 1)
-            shot.save(saved);
+            lowest_ink_row(shot, QRect(words.last().first, top, words.last().second - words.last().first + 1, bottom - top));
         QVERIFY2(std::abs(number_bottom - digits_bottom) <= 1,
                  qPrintable(QStringLiteral("paragraph %1: the number's ink ends at row %2, its line's digits' at %3")
                                 .arg(paragraph + 1)

@@ -5,6 +5,7 @@
 #include "editor/line_spacing.h"
 #include "editor/spaced_plain_text_document_layout.h"
 #include "editor_test_support.h"
+#include "support/ink_rows.h"
 #include "platform/monotonic_clock.h"
 
 #include <QAction>
@@ -26,27 +27,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-// Vertical runs of rows holding dark pixels (the drawn numbers), as [first, last] pairs.
-QList<QPair<int, int>> ink_rows(const QImage& image)
-{
-    QList<QPair<int, int>> runs;
-    int start = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < image.width() && !ink; ++x)
-            ink = QColor(image.pixel(x, y)).lightness() < 128;
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            runs.append({start, y - 1});
-            start = -1;
-        }
-    }
-    if (start >= 0)
-        runs.append({start, image.height() - 1});
-    return runs;
-}
 
 // Centre of the character at `position`, in viewport coordinates.
 QPoint point_at(CodeEditor& editor, int position)
@@ -266,13 +246,7 @@ private Q_SLOTS:
         const int line_top = viewport.top() + caret.top();
         const int line_bottom = line_top + static_cast<int>(line.height());
         const auto lowest_ink = [&](int left, int right) {
-            for (int y = line_bottom; y >= line_top; --y) {
-                for (int x = left; x <= right; ++x) {
-                    if (QColor(image.pixel(x, y)).lightness() < 128)
-                        return y;
-                }
-            }
-            return -1;
+            return lowest_ink_row(image, QRect(QPoint(left, line_top), QPoint(right, line_bottom)));
         };
         const QRect gutter = editor.lineNumberAreaWidget()->geometry();
         const int number_ink = lowest_ink(gutter.left(), gutter.right());
