@@ -248,6 +248,8 @@ void Notepad::_create_actions()
     presets.save_engineer = _new_action(&Notepad::save_as_engineer_preset_act, "save_as_engineer_preset_act",
                                         QStringLiteral("Techie Mode Preset"));
     _presets->set_commands(presets);
+    connect(_new_action(&Notepad::appearance_act, "appearance_act", QStringLiteral("Appearance...")),
+            &QAction::triggered, this, &Notepad::_show_appearance_dialog);
 }
 
 void Notepad::_create_menus()
@@ -322,6 +324,7 @@ void Notepad::_create_menus()
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
     settings_menu->addSeparator();
+    settings_menu->addAction(appearance_act);
     QMenu* save_presets = settings_menu->addMenu(QStringLiteral("Save Current Settings to"));
     save_presets->setToolTipsVisible(true);
     save_presets->addActions({save_as_solveli_preset_act, save_as_engineer_preset_act});

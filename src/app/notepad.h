@@ -158,6 +158,7 @@ public:
     QAction* engineer_act = nullptr;
     QAction* save_as_solveli_preset_act = nullptr;
     QAction* save_as_engineer_preset_act = nullptr;
+    QAction* appearance_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -243,6 +244,10 @@ private:
     // The live, corrected value of every preference, gathered from the areas.
     Preferences _preference_values() const;
     void _on_reopen_last_toggled(bool checked);
+
+    // --- Appearance
+    // The Appearance dialog; after OK its choices are stored, applied and saved in one go.
+    void _show_appearance_dialog();
 
     // --- Seams
     std::shared_ptr<Prompts> _prompts;

@@ -126,4 +126,11 @@ QString make_dialog_stylesheet(bool dark)
                         {"handle", c.scroll_bar_handle}});
 }
 
+QString color_preview_style(const QString& color)
+{
+    const QColor background(color);
+    return QStringLiteral("background-color: %1; color: %2; border: 1px solid #888; padding: 2px;")
+        .arg(background.name(), color_sample_text(background).name());
+}
+
 } // namespace kavrel

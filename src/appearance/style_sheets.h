@@ -37,4 +37,8 @@ DialogColors dialog_colors(bool dark);
 // The style sheet every dialog of the program sets on itself when it is built.
 QString make_dialog_stylesheet(bool dark);
 
+// The style of a colour sample showing `color` ("#" and six hexadecimal digits): that colour
+// behind, black or white text by color_sample_text, a 1-pixel #888 border, 2 pixels of padding.
+QString color_preview_style(const QString& color);
+
 } // namespace kavrel

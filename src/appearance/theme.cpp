@@ -93,6 +93,11 @@ bool is_dark_color(const QColor& color)
     return color.lightness() < 128;
 }
 
+QColor color_sample_text(const QColor& background)
+{
+    return background.lightness() > 140 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
 ResolvedTheme resolve_theme_mode(const QString& mode, bool os_dark)
 {
     const QString normalised = normalize_theme_mode(to_json(mode));

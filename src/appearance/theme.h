@@ -15,6 +15,10 @@ inline constexpr char DEFAULT_CUSTOM_TEXT[] = "#f1f3f4";
 // A colour counts as dark when its HSL lightness (QColor::lightness, 0-255) is below 128.
 bool is_dark_color(const QColor& color);
 
+// The text colour of a colour sample shown on `background`: black when its lightness is above
+// 140, white otherwise. The bar sits higher than the dark-mode line, so mid greys get white.
+QColor color_sample_text(const QColor& background);
+
 // What a stored theme mode comes to once the system's appearance is known.
 enum class ResolvedTheme { Dark, Light, Custom };
 

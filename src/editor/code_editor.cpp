@@ -24,6 +24,7 @@
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -260,6 +261,23 @@ void CodeEditor::_place_line_number_area()
     lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), lineNumberAreaWidth(), contents.height()));
 }
 
+qreal CodeEditor::_first_baseline_offset(const QTextBlock& block) const
+{
+    // The first line can be taller than the editor font, for example where Tamil glyphs come
+    // from a fallback font with a larger ascent: the number follows the line, not the font.
+    const QTextLayout* layout = block.layout();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine first = layout->lineAt(0);
+        return first.y() + first.ascent();
+    }
+    return QFontMetricsF(font()).ascent();
+}
+
+qreal CodeEditor::paragraphNumberBaseline(const QTextBlock& block) const
+{
+    return blockBoundingGeometry(block).translated(contentOffset()).top() + _first_baseline_offset(block);
+}
+
 void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent* event)
 {
     if (!_line_numbers_visible)
@@ -270,19 +288,20 @@ void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent* event)
     painter.setPen(palette().color(QPalette::Window).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(font());
 
-    // Block positions are taken on the viewport and moved down by its top margin, so each
-    // number stands level with the first line of its paragraph whatever lies above the text.
+    // Block positions are taken on the viewport and moved down by its top margin; each number
+    // stands on the baseline of its paragraph's first line, whatever lies above the text.
     const int top_margin = viewportMargins().top();
-    const int number_width = lineNumberAreaWidth() - GUTTER_PADDING_PX;
-    const int number_height = fontMetrics().height();
+    const qreal number_right = lineNumberAreaWidth() - GUTTER_PADDING_PX;
+    const QFontMetricsF metrics(font());
     QTextBlock block = firstVisibleBlock();
     int number = block.blockNumber() + 1;
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top() + top_margin;
     qreal bottom = top + blockBoundingRect(block).height();
     while (block.isValid() && top <= damaged.bottom()) {
         if (block.isVisible() && bottom >= damaged.top()) {
-            painter.drawText(0, static_cast<int>(top), number_width, number_height, Qt::AlignRight,
-                             QString::number(number));
+            const QString text = QString::number(number);
+            painter.drawText(QPointF(number_right - metrics.horizontalAdvance(text), top + _first_baseline_offset(block)),
+                             text);
         }
         block = block.next();
         ++number;

@@ -75,6 +75,10 @@ public:
     // Keeps the gutter in step with an update request of the viewport.
     void updateLineNumberArea(const QRect& rect, int dy);
     void lineNumberAreaPaintEvent(QPaintEvent* event);
+    // The baseline of `block`'s first line, in viewport coordinates: its paragraph number is
+    // drawn on it (in the gutter, which starts the viewport's top margin higher). A block not
+    // laid out yet counts from its top by the editor font's ascent.
+    qreal paragraphNumberBaseline(const QTextBlock& block) const;
 
     // Sets the widget's and the document's font and re-applies line spacing and margins.
     // Every font change of the editor goes through here.
@@ -168,6 +172,8 @@ private:
     void _apply_layout_spacing();
     void _set_viewport_margins(const QMargins& margins);
     void _place_line_number_area();
+    // How far below its block's top the first line's baseline lies.
+    qreal _first_baseline_offset(const QTextBlock& block) const;
     void _flash_scrollbar();
     void _hide_scrollbar();
     void _reset_triple_click();

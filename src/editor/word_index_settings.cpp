@@ -30,6 +30,14 @@ void WordIndexSettings::apply_preferences(const Preferences& p)
     set_checked_quietly(_command, _word_index_enabled);
 }
 
+void WordIndexSettings::apply_look(const Preferences& p)
+{
+    const bool enabled = _word_index_enabled;
+    _take_settings(p);
+    _word_index_enabled = enabled;
+    _apply_word_index_preferences();
+}
+
 void WordIndexSettings::_take_settings(const Preferences& p)
 {
     _word_index_enabled = p.word_index_enabled;

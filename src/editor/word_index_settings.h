@@ -30,6 +30,9 @@ public:
     // sets the command's mark.
     void apply_preferences(const Preferences& preferences);
     void store_preferences(Preferences& preferences) const;
+    // Stores the overlay's look from `preferences` (not whether it is shown) and pushes it to
+    // the editor: what the Appearance dialog's OK does.
+    void apply_look(const Preferences& preferences);
 
     // Pushes the stored overlay look to the editor: the five opacities, the colour, the
     // alignment, the adaptive-density flag, then the top margin.

@@ -28,7 +28,8 @@ std::optional<QString> lowered_text(const SettingsDict& value)
     return json_text(value).trimmed().toLower();
 }
 
-QString pick(const std::optional<QString>& candidate, std::initializer_list<const char*> allowed, const char* fallback)
+template <std::size_t N>
+QString pick(const std::optional<QString>& candidate, const std::array<const char*, N>& allowed, const char* fallback)
 {
     if (candidate) {
         for (const char* a : allowed) {
@@ -81,6 +82,18 @@ constexpr std::pair<const char*, WordIndexVisualPreset> kColorPresets[] = {
     {"green", {74, 66, 255, 225, 235}},
     {"blue", {76, 68, 255, 230, 240}},
 };
+
+// In the order the Appearance dialog offers them.
+constexpr std::array<const char*, 3> kAlignments{"left", "center", "right"};
+constexpr std::array<const char*, 4> kThemeModes{"follow_os", "dark", "light", "custom"};
+
+QStringList names_of(const auto& names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list.append(QString::fromLatin1(name));
+    return list;
+}
 
 constexpr char kWidth[] = "width";
 constexpr char kHeight[] = "height";
@@ -171,7 +184,25 @@ QString normalize_word_index_color(const SettingsDict& value)
 
 QString normalize_word_index_alignment(const SettingsDict& value)
 {
-    return pick(lowered_text(value), {"left", "right", "center"}, "right");
+    return pick(lowered_text(value), kAlignments, "right");
+}
+
+QStringList word_index_color_names()
+{
+    QStringList names;
+    for (const auto& [name, preset] : kColorPresets)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+QStringList word_index_alignment_names()
+{
+    return names_of(kAlignments);
+}
+
+QStringList theme_mode_names()
+{
+    return names_of(kThemeModes);
 }
 
 WordIndexVisualPreset word_index_visual_preset_for_color(const SettingsDict& color)
@@ -186,7 +217,7 @@ WordIndexVisualPreset word_index_visual_preset_for_color(const SettingsDict& col
 
 QString normalize_theme_mode(const SettingsDict& value)
 {
-    return pick(lowered_text(value), {"dark", "light", "custom", "follow_os"}, "follow_os");
+    return pick(lowered_text(value), kThemeModes, "follow_os");
 }
 
 QString normalize_hex_color(const SettingsDict& value, const QString& default_color)

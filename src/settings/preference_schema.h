@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -50,6 +51,12 @@ int normalize_opacity(const SettingsDict& value, int default_value);
 QString normalize_word_index_color(const SettingsDict& value);
 QString normalize_word_index_alignment(const SettingsDict& value);
 WordIndexVisualPreset word_index_visual_preset_for_color(const SettingsDict& color);
+// The overlay colour names, in the order they are offered ("white" first).
+QStringList word_index_color_names();
+// The overlay label alignments, in the order they are offered: "left", "center", "right".
+QStringList word_index_alignment_names();
+// The theme modes, in the order they are offered: "follow_os", "dark", "light", "custom".
+QStringList theme_mode_names();
 QString normalize_theme_mode(const SettingsDict& value);
 QString normalize_hex_color(const SettingsDict& value, const QString& default_color);
 QString normalize_search_url_prefix(const SettingsDict& value, const QString& default_prefix);

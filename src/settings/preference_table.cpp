@@ -256,6 +256,18 @@ Preferences read_preferences(const SettingsDict& dict, const Preferences& curren
     return p;
 }
 
+Preferences corrected_preferences(Preferences p, std::span<const std::string_view> names)
+{
+    for (std::string_view name : names) {
+        const PreferenceKey* key = find_preference_key(name);
+        if (!key || !key->has_field())
+            continue;
+        const SettingsDict written = key->write(p);
+        key->read(&written, p);
+    }
+    return p;
+}
+
 void write_preferences(const Preferences& p, SettingsDict& dict)
 {
     if (!dict.is_object())

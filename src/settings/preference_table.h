@@ -69,6 +69,10 @@ const std::vector<std::string_view>& machine_local_settings_keys();
 // The machine-local fields are read like the others, but only start-up should act on them.
 Preferences read_preferences(const SettingsDict& dict, const Preferences& current);
 
+// `p` with the fields of the keys `names` corrected as writing and reading them back would
+// leave them: each passes its key's normaliser. Names the table does not know are skipped.
+Preferences corrected_preferences(Preferences p, std::span<const std::string_view> names);
+
 // Sets every key except SETTINGS_REVISION_KEY, in table order, to the corrected value of its
 // field. Other keys of `dict` keep their values and places; a `dict` that is not an object is
 // replaced by an empty one first.

@@ -2,8 +2,10 @@
 #include "editor/clickable_label.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
+#include "editor/line_spacing.h"
 #include "editor/spaced_plain_text_document_layout.h"
 #include "editor_test_support.h"
+#include "support/ink_rows.h"
 #include "platform/monotonic_clock.h"
 
 #include <QAction>
@@ -25,27 +27,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-// Vertical runs of rows holding dark pixels (the drawn numbers), as [first, last] pairs.
-QList<QPair<int, int>> ink_rows(const QImage& image)
-{
-    QList<QPair<int, int>> runs;
-    int start = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < image.width() && !ink; ++x)
-            ink = QColor(image.pixel(x, y)).lightness() < 128;
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            runs.append({start, y - 1});
-            start = -1;
-        }
-    }
-    if (start >= 0)
-        runs.append({start, image.height() - 1});
-    return runs;
-}
 
 // Centre of the character at `position`, in viewport coordinates.
 QPoint point_at(CodeEditor& editor, int position)
@@ -202,6 +183,81 @@ private Q_SLOTS:
                                     .arg(band_top + band_height - 1)));
             block = block.next();
         }
+    }
+
+    void gutter_number_sits_on_the_first_line_baseline_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("pixel_size");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<bool>("overlay_strip");
+        // Tamil glyphs come from a fallback font whose ascent exceeds the editor font's, and
+        // some reach below the baseline; the digits "42" in each line stand exactly on it.
+        const QString tamil = QStringLiteral("\u0b85\u0bae\u0bcd\u0bae\u0bbe");
+        const std::pair<const char*, QString> texts[] = {
+            {"Tamil", tamil + QStringLiteral(" 42 ") + tamil},
+            {"English", QStringLiteral("Kavrel 42 writes")},
+            {"mixed", QStringLiteral("Kavrel ") + tamil + QStringLiteral(" 42")},
+        };
+        for (const auto& [kind, text] : texts) {
+            for (const LineSpacingPreset& preset : LINE_SPACING_PRESETS)
+                QTest::addRow("%s, %s, 15 px", kind, preset.key) << text << preset.percent << 15 << 0 << false;
+            QTest::addRow("%s, double, 28 px", kind) << text << 200 << 28 << 0 << false;
+            QTest::addRow("%s, triple, 40 px", kind) << text << 300 << 40 << 0 << false;
+            QTest::addRow("%s, 1.5 lines, 20%% margin, overlay strip", kind) << text << 150 << 15 << 20 << true;
+        }
+    }
+    void gutter_number_sits_on_the_first_line_baseline()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, percent);
+        QFETCH(int, pixel_size);
+        QFETCH(int, margin);
+        QFETCH(bool, overlay_strip);
+        ShownEditor shown(QSize(700, 700));
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixel_size);
+        editor.setFont(font);
+        editor.setLineSpacingPercent(percent);
+        editor.setTextMarginPercent(margin);
+        editor.setWordIndexVisible(overlay_strip);
+        // One paragraph (a condensed next line would reach into this one) and no caret drawn.
+        editor.setPlainText(text);
+        editor.setCursorWidth(0);
+
+        const QTextBlock block = editor.document()->firstBlock();
+        const QTextLine line = block.layout()->lineAt(0);
+        const auto caret_at = [&](int position) {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(position);
+            return editor.cursorRect(cursor);
+        };
+        const QRect caret = caret_at(block.position());
+        // The caret's rectangle is whole pixels.
+        QVERIFY(std::abs(editor.paragraphNumberBaseline(block) - (caret.top() + line.ascent())) < 1.0);
+
+        // What is drawn: the number's ink and the ink of the digits in the line end on one row.
+        const QImage image = editor.grab().toImage();
+        const QRect viewport = editor.viewport()->geometry();
+        const int digits = static_cast<int>(text.indexOf(QStringLiteral("42")));
+        const int line_top = viewport.top() + caret.top();
+        const int line_bottom = line_top + static_cast<int>(line.height());
+        const auto lowest_ink = [&](int left, int right) {
+            return lowest_ink_row(image, QRect(QPoint(left, line_top), QPoint(right, line_bottom)));
+        };
+        const QRect gutter = editor.lineNumberAreaWidget()->geometry();
+        const int number_ink = lowest_ink(gutter.left(), gutter.right());
+        const int digits_ink = lowest_ink(viewport.left() + caret_at(digits).left(),
+                                          viewport.left() + caret_at(digits + 2).left() - 1);
+        QVERIFY2(number_ink >= 0 && digits_ink >= 0,
+                 qPrintable(QStringLiteral("no ink in rows %1..%2").arg(line_top).arg(line_bottom)));
+        QVERIFY2(std::abs(number_ink - digits_ink) <= 1,
+                 qPrintable(QStringLiteral("the number's ink ends at row %1, the line's digits' at %2")
+                                .arg(number_ink)
+                                .arg(digits_ink)));
     }
 
     // --- Wrap and scroll bar

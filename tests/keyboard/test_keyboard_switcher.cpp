@@ -10,6 +10,7 @@
 #include "settings/preferences.h"
 #include "settings/settings_manager.h"
 #include "support/fake_keyboard_backend.h"
+#include "support/modal_dialog.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -145,18 +145,7 @@ std::unique_ptr<Notepad> window_on(const QTemporaryDir& home, std::shared_ptr<Fa
 // Runs the window's Language Switch command; `answer` gets the open dialog and presses a button.
 void run_dialog(Notepad& w, const std::function<void(LanguageSwitchDialog&)>& answer)
 {
-    bool answered = false;
-    QTimer::singleShot(0, &w, [&] {
-        auto* dialog = qobject_cast<LanguageSwitchDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answered = true;
-        answer(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    w.keyboards_act->trigger();
-    if (!answered)
+    if (!answer_modal(w.keyboards_act, answer))
         qFatal("the Language Switch command opened no dialog");
 }
 

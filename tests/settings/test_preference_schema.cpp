@@ -265,6 +265,19 @@ private Q_SLOTS:
         QCOMPARE(word_index_visual_preset_for_color(J("\"black\"")), (WordIndexVisualPreset{88, 76, 235, 240, 240}));
     }
 
+    void offered_names_are_what_the_normalisers_keep()
+    {
+        QCOMPARE(word_index_color_names(),
+                 (QStringList{"white", "grey", "black", "yellow", "green", "blue"}));
+        QCOMPARE(word_index_alignment_names(), (QStringList{"left", "center", "right"}));
+        QCOMPARE(theme_mode_names(), (QStringList{"follow_os", "dark", "light", "custom"}));
+        for (const QString& name : word_index_color_names() + word_index_alignment_names() + theme_mode_names()) {
+            const SettingsDict value = to_json(name);
+            QVERIFY(normalize_word_index_color(value) == name || normalize_word_index_alignment(value) == name
+                    || normalize_theme_mode(value) == name);
+        }
+    }
+
     void structured_values()
     {
         QCOMPARE(normalize_window_size(J(R"({"width": 1200, "height": 800})")), QSize(1200, 800));
@@ -725,6 +738,22 @@ private Q_SLOTS:
             expected.removeAll(key);
         QCOMPARE(names(portable), expected);
         check_values(written(p), portable);
+    }
+
+    void correcting_named_fields_only()
+    {
+        Preferences p;
+        p.word_index_top_margin = 99;
+        p.appearance_custom_bg = QStringLiteral(" #ABCDEF ");
+        p.word_index_text_opacity = -3;
+        p.font_size = 300; // a size reading would not keep
+        const std::string_view names[] = {"word_index_top_margin", "appearance_custom_bg", "no_such_key",
+                                          SETTINGS_REVISION_KEY};
+        const Preferences corrected = corrected_preferences(p, names);
+        QCOMPARE(corrected.word_index_top_margin, 60);
+        QCOMPARE(corrected.appearance_custom_bg, QStringLiteral("#abcdef"));
+        QCOMPARE(corrected.word_index_text_opacity, -3);
+        QCOMPARE(corrected.font_size, 300);
     }
 
     void seeding_data()

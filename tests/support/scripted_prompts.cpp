@@ -172,9 +172,10 @@ std::optional<QFont> ScriptedPrompts::font(QWidget*, const QFont&, const QString
     return take<std::optional<QFont>>({QStringLiteral("font"), title, {}, {}, {}}).value_or(std::nullopt);
 }
 
-std::optional<QColor> ScriptedPrompts::color(QWidget*, const QColor&, const QString& title)
+std::optional<QColor> ScriptedPrompts::color(QWidget*, const QColor& initial, const QString& title)
 {
-    return take<std::optional<QColor>>({QStringLiteral("color"), title, {}, {}, {}}).value_or(std::nullopt);
+    return take<std::optional<QColor>>({QStringLiteral("color"), title, initial.name(), {}, {}})
+        .value_or(std::nullopt);
 }
 
 } // namespace kavrel::test

@@ -18,7 +18,7 @@ public:
     struct Record {
         QString kind;      // "information", "warning", "critical", "question", "choose", "open_file_name", ...
         QString title;     // title or caption
-        QString text;      // text, label, or the start folder of a file dialog
+        QString text;      // text, label, the start folder of a file dialog, or a colour chooser's start colour
         QStringList buttons; // button names ("Yes", "No", ...) or labels; the filter of a file dialog
         QString default_button;
     };
