@@ -10,8 +10,8 @@
 namespace kavrel {
 
 // One installed keyboard layout as the platform reports it: its ID in the platform's own form
-// (a Windows KLID of eight upper-case hexadecimal digits, a macOS input source ID) and the
-// name to show for it.
+// (a Windows KLID of eight upper-case hexadecimal digits, a macOS input source ID, an IBus
+// engine name, an XKB layout with its variant) and the name to show for it.
 struct InstalledLayout {
     QString id;
     QString name;
