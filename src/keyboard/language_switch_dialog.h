@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace kavrel {
 
@@ -38,6 +39,8 @@ public:
     bool force_anjal_english() const;
 
 private:
+    // The title, modality, width and the vertical layout both forms share.
+    QVBoxLayout* _frame();
     void _update_visibility();
 
     qsizetype _layout_count = 0;
