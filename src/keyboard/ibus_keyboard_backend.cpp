@@ -30,7 +30,7 @@ const QString CONFIG_INTERFACE = QStringLiteral("org.freedesktop.IBus.Config");
 // A D-Bus value with any number of variant wrappings taken off.
 QVariant unwrapped(QVariant value)
 {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
 }
@@ -105,7 +105,8 @@ QStringList strings_from(const QVariant& value)
 // The primary language of an IBus language tag ("ta", "en_US", "en-GB" give "ta", "en", "en").
 QString primary_language(const QString& language)
 {
-    const qsizetype end = language.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const qsizetype end = language.indexOf(separator);
     return (end < 0 ? language : language.left(end)).toLower();
 }
 
@@ -280,16 +281,25 @@ std::optional<InstalledLayouts> IbusKeyboardBackend::get_installed_ime_list()
 
 QString IbusKeyboardBackend::_get_current_klid()
 {
-    try {
-        const QDBusMessage reply = _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("GetGlobalEngine"), {});
-        if (reply.arguments().isEmpty())
-            return {};
-        const std::optional<Engine> engine = engine_from(reply.arguments().constFirst());
-        return engine ? engine->name : QString();
-    } catch (...) {
-        // "No global engine" included.
-        return {};
+    // The method, and where a later IBus has dropped it, the property it stands for. Without a
+    // global engine both fail ("No global engine").
+    const std::pair<QString, QVariantList> readings[] = {
+        {QStringLiteral("GetGlobalEngine"), {}},
+        {QStringLiteral("Get"), {IBUS_INTERFACE, QStringLiteral("GlobalEngine")}},
+    };
+    for (const auto& [method, arguments] : readings) {
+        try {
+            const QString interface =
+                arguments.isEmpty() ? IBUS_INTERFACE : QStringLiteral("org.freedesktop.DBus.Properties");
+            const QDBusMessage reply = _call(IBUS_SERVICE, IBUS_PATH, interface, method, arguments);
+            if (reply.arguments().isEmpty())
+                return {};
+            const std::optional<Engine> engine = engine_from(reply.arguments().constFirst());
+            return engine ? engine->name : QString();
+        } catch (...) {
+        }
     }
+    return {};
 }
 
 void IbusKeyboardBackend::_activate_klid(const QString& id)

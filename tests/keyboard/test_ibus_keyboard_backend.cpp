@@ -153,6 +153,9 @@ private Q_SLOTS:
         const LayoutChoices choices = detect_layout_choices(*backend, *layouts, {});
         QCOMPARE(choices.tamil, TAMIL99);
         QCOMPARE(choices.english, US_ENGLISH);
+        // No engine is global before the first switch.
+        QCOMPARE(backend->_get_current_klid(), QString());
+        QCOMPARE(get_current_layout_label(*backend, choices), QStringLiteral("Keyboard: System Default"));
 
         switch_to_tamil_anjal(*backend, choices);
         QTRY_COMPARE_WITH_TIMEOUT(backend->_get_current_klid(), TAMIL99, 30000);
