@@ -10,8 +10,8 @@
 namespace kavrel {
 
 // One installed keyboard layout as the platform reports it: its ID in the platform's own form
-// (a Windows KLID of eight upper-case hexadecimal digits, a macOS input source ID) and the
-// name to show for it.
+// (a Windows KLID of eight upper-case hexadecimal digits, a macOS input source ID, an IBus
+// engine name, an XKB layout with its variant) and the name to show for it.
 struct InstalledLayout {
     QString id;
     QString name;
@@ -45,6 +45,10 @@ public:
     // switch, the two layout shortcuts and the file-dialog bookkeeping do nothing.
     virtual bool supports_switching() const = 0;
 
+    // Where the platform does not switch: one sentence saying why, shown by the Language
+    // Switch dialog in place of its options.
+    virtual QString unavailable_reason() const { return {}; }
+
     // The installed layouts in the platform's order; none when they cannot be read.
     virtual std::optional<InstalledLayouts> get_installed_ime_list() = 0;
 
@@ -70,13 +74,22 @@ std::unique_ptr<KeyboardBackend> make_keyboard_backend();
 // The backend of platforms without layout switching: no layouts, nothing active, nothing to do.
 class InertKeyboardBackend final : public KeyboardBackend {
 public:
+    explicit InertKeyboardBackend(QString reason = DEFAULT_REASON) : _reason(std::move(reason)) {}
+
+    inline static const QString DEFAULT_REASON =
+        QStringLiteral("Kavrel cannot switch keyboard layouts on this system.");
+
     bool supports_switching() const override { return false; }
+    QString unavailable_reason() const override { return _reason; }
     std::optional<InstalledLayouts> get_installed_ime_list() override { return InstalledLayouts{}; }
     QString _get_current_klid() override { return {}; }
     QString _normalize_klid(const QString& id) const override { return id; }
     void _activate_klid(const QString&) override {}
     bool _is_tamil_ime(const QString&) const override { return false; }
     bool _is_english_ime(const QString&) const override { return false; }
+
+private:
+    QString _reason;
 };
 
 // --- The operations on the detected pair, the same on every platform.

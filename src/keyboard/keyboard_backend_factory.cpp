@@ -6,9 +6,46 @@
 #include "keyboard/windows_keyboard_backend.h"
 #elif defined(Q_OS_MACOS)
 #include "keyboard/macos_keyboard_backend.h"
+#else
+#include "keyboard/ibus_keyboard_backend.h"
+#include "keyboard/keyboard_backend_factory.h"
+#include "keyboard/xkb_keyboard_backend.h"
+
+#include <QGuiApplication>
 #endif
 
 namespace kavrel {
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+
+const QString NO_FREE_DESKTOP_SWITCHING_REASON =
+    QStringLiteral("Kavrel cannot switch keyboard layouts here, because neither IBus nor X11 keyboard layouts "
+                   "(XKB) can be reached in this session.");
+
+std::unique_ptr<KeyboardBackend> make_free_desktop_keyboard_backend(const QString& ibus_address, _XDisplay* display)
+{
+    if (!ibus_address.isEmpty()) {
+        if (std::unique_ptr<IbusKeyboardBackend> ibus = IbusKeyboardBackend::connect(ibus_address)) {
+            const std::optional<InstalledLayouts> engines = ibus->get_installed_ime_list();
+            if (engines && !engines->isEmpty())
+                return ibus;
+        }
+    }
+    if (XkbKeyboardBackend::usable(display))
+        return std::make_unique<XkbKeyboardBackend>(display);
+    return std::make_unique<InertKeyboardBackend>(NO_FREE_DESKTOP_SWITCHING_REASON);
+}
+
+_XDisplay* qt_x11_display()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+#endif
 
 std::unique_ptr<KeyboardBackend> make_keyboard_backend()
 {
@@ -17,7 +54,7 @@ std::unique_ptr<KeyboardBackend> make_keyboard_backend()
 #elif defined(Q_OS_MACOS)
     return std::make_unique<MacosKeyboardBackend>();
 #else
-    return std::make_unique<InertKeyboardBackend>();
+    return make_free_desktop_keyboard_backend(ibus_session_address(), qt_x11_display());
 #endif
 }
 

@@ -274,6 +274,15 @@ void KeyboardSwitcher::keyReleaseEvent(QKeyEvent* event)
 
 void KeyboardSwitcher::_show_keyboards_dialog()
 {
+    // Where nothing can switch, the dialog says why instead of offering options that do nothing.
+    if (!_backend->supports_switching()) {
+        const QString reason = _backend->unavailable_reason();
+        LanguageSwitchDialog dialog(reason.isEmpty() ? InertKeyboardBackend::DEFAULT_REASON : reason, _window);
+        if (_dialog_style_sheet)
+            dialog.setStyleSheet(_dialog_style_sheet());
+        dialog.exec();
+        return;
+    }
     // The file's values, not this window's: another window may have changed them.
     SettingsDict stored = SettingsDict::object();
     try {

@@ -34,12 +34,7 @@ LanguageSwitchDialog::LanguageSwitchDialog(const InstalledLayouts& layouts, cons
                                            const QString& key_name, QWidget* parent)
     : QDialog(parent), _layout_count(layouts.size()), _has_pair(choices.has_pair())
 {
-    setWindowTitle(QStringLiteral("Language Switch"));
-    setModal(true);
-    setMinimumWidth(520);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(10);
-    layout->setContentsMargins(16, 16, 16, 16);
+    QVBoxLayout* layout = _frame();
 
     auto* intro = wrapped_label(
         QStringLiteral("<b>Switch between two keyboard languages instantly</b><br><br>"
@@ -118,6 +113,27 @@ LanguageSwitchDialog::LanguageSwitchDialog(const InstalledLayouts& layouts, cons
     _update_visibility();
 }
 
+LanguageSwitchDialog::LanguageSwitchDialog(const QString& reason, QWidget* parent) : QDialog(parent)
+{
+    QVBoxLayout* layout = _frame();
+    layout->addWidget(wrapped_label(reason, "unavailable_reason", {}, this));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+QVBoxLayout* LanguageSwitchDialog::_frame()
+{
+    setWindowTitle(QStringLiteral("Language Switch"));
+    setModal(true);
+    setMinimumWidth(520);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->setContentsMargins(16, 16, 16, 16);
+    return layout;
+}
+
 void LanguageSwitchDialog::_update_visibility()
 {
     const bool on = _quick_switch->isEnabled() && _quick_switch->isChecked();
@@ -129,12 +145,12 @@ void LanguageSwitchDialog::_update_visibility()
 
 bool LanguageSwitchDialog::quick_switch_enabled() const
 {
-    return _quick_switch->isChecked() && _quick_switch->isEnabled();
+    return _quick_switch && _quick_switch->isChecked() && _quick_switch->isEnabled();
 }
 
 bool LanguageSwitchDialog::force_anjal_english() const
 {
-    return _force->isChecked();
+    return _force && _force->isChecked();
 }
 
 } // namespace kavrel

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace kavrel {
 
@@ -18,7 +19,8 @@ namespace kavrel {
 //
 // Child object names, for tests: "quick_switch_check", "quick_switch_hint",
 // "single_layout_warning" (only with fewer than two layouts), "layouts_info", "force_check",
-// "force_hint", "buttons".
+// "force_hint", "buttons"; on a system that does not switch, "unavailable_reason" and
+// "buttons" only.
 class LanguageSwitchDialog : public QDialog {
     Q_OBJECT
 
@@ -28,16 +30,21 @@ public:
     LanguageSwitchDialog(const InstalledLayouts& layouts, const LayoutChoices& choices, bool quick_switch_enabled,
                          bool force_anjal_english, const QString& key_name, QWidget* parent = nullptr);
 
+    // The dialog of a system that does not switch: `reason` in place of the options, and OK.
+    explicit LanguageSwitchDialog(const QString& reason, QWidget* parent = nullptr);
+
     // The switch is on only when its box is checked and usable.
     bool quick_switch_enabled() const;
     // The force box as checked, shown or not.
     bool force_anjal_english() const;
 
 private:
+    // The title, modality, width and the vertical layout both forms share.
+    QVBoxLayout* _frame();
     void _update_visibility();
 
-    qsizetype _layout_count;
-    bool _has_pair;
+    qsizetype _layout_count = 0;
+    bool _has_pair = false;
     QCheckBox* _quick_switch = nullptr;
     QLabel* _info = nullptr;
     QCheckBox* _force = nullptr;

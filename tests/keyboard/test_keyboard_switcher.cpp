@@ -548,6 +548,41 @@ private Q_SLOTS:
         QVERIFY(dialog.force_anjal_english()); // as the hidden box shows it
     }
 
+    // Where nothing switches, the dialog gives the backend's reason and no options; OK
+    // changes nothing that is stored.
+    void the_dialog_says_why_nothing_switches()
+    {
+        QTemporaryDir home;
+        const QString reason = QStringLiteral("Kavrel cannot switch keyboard layouts in this test.");
+        NotepadEnvironment env =
+            home_environment(home.path(), std::make_shared<ScriptedPrompts>(), std::make_shared<RecordingDesktop>());
+        env.keyboard = std::make_shared<InertKeyboardBackend>(reason);
+        Notepad w(std::nullopt, false, env);
+        NotepadProbe probe(w);
+        const bool force = probe.keyboard().force_anjal_english();
+        bool preferences_saved = false;
+        connect(&probe.keyboard(), &KeyboardSwitcher::preferences_changed, this, [&] { preferences_saved = true; });
+        run_dialog(w, [&](LanguageSwitchDialog& dialog) {
+            QCOMPARE(child<QLabel>(dialog, "unavailable_reason")->text(), reason);
+            QVERIFY(!dialog.findChild<QCheckBox*>());
+            QCOMPARE(child<QDialogButtonBox>(dialog, "buttons")->buttons().size(), 1);
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        QVERIFY(!preferences_saved);
+        QCOMPARE(probe.keyboard().force_anjal_english(), force);
+        QCOMPARE(probe.keyboard().layout_label->text(), QStringLiteral("Keyboard: System Default"));
+
+        // A backend that gives no reason of its own gets the general one.
+        QTemporaryDir other_home;
+        auto silent = std::make_shared<FakeKeyboardBackend>();
+        silent->switching = false;
+        auto other = window_on(other_home, silent);
+        run_dialog(*other, [](LanguageSwitchDialog& dialog) {
+            QCOMPARE(child<QLabel>(dialog, "unavailable_reason")->text(), InertKeyboardBackend::DEFAULT_REASON);
+            press(dialog, QDialogButtonBox::Ok);
+        });
+    }
+
     void the_window_runs_the_dialog_from_the_settings_menu()
     {
         QTemporaryDir home;

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keyboard switching on a plain X11 desktop: the real program on an X server whose keymap has
+// two groups, US English and Tamil (InScript), and no IBus. Two Control taps lock the Tamil
+// group on the server, so the «a» key types the Tamil vowel sign ோ; two more go back to English.
+// The «a» key is pressed through XTest, as a keyboard would press it: xdotool would pick the
+// group its key symbol is in. What is checked is what the server and the saved file show.
+#include "e2e_test.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+// Xlib last: its macros would clash with Qt's names.
+#include <X11/extensions/XTest.h>
+#include "keyboard/private_x_server.h"
+
+using kavrel::test::x_locked_group;
+
+namespace {
+
+// Presses and releases the key that carries `keysym_name` in the first group, whatever group
+// is locked: the server makes of it what its keymap's locked group says.
+bool press_physical_key(const QString& display_name, const char* keysym_name)
+{
+    Display* display = XOpenDisplay(display_name.toLatin1().constData());
+    if (!display)
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
+    const bool pressed = code != 0 && XTestFakeKeyEvent(display, code, 1, 0) && XTestFakeKeyEvent(display, code, 0, 0);
+    XSync(display, 0);
+    XCloseDisplay(display);
+    return pressed;
+}
+
+} // namespace
+
+class XkbEndToEndTest : public E2eTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void double_control_locks_the_tamil_group_and_back();
+
+private:
+    bool set_keymap(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("setxkbmap"), QStringList{QStringLiteral("-display"), display()} + arguments);
+        return tool.waitForFinished(kToolTimeoutMs) && tool.exitStatus() == QProcess::NormalExit
+            && tool.exitCode() == 0;
+    }
+};
+
+void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        QSKIP("setxkbmap is not installed");
+    if (!qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
+        QSKIP("changes the display's keymap: runs on a private display only");
+    QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us,in"), QStringLiteral("-variant"),
+                        QStringLiteral(",tam")}));
+    QCOMPARE(x_locked_group(display()), 0);
+
+    const QString note = home_file(QStringLiteral("note.txt"));
+    QVERIFY(write_bytes(note, "draft "));
+    // No IBus in this session: the program takes the X server's groups.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("IBUS_ADDRESS"), QString());
+    QProcess* app = launch({note}, env);
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
+
+    // Two taps: the Tamil group is locked, and «a» types ோ.
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    QVERIFY2(wait_until([&] { return x_locked_group(display()) == 1; }, kStepTimeoutMs),
+             qPrintable(QString::number(x_locked_group(display()))));
+    QVERIFY(focus(*main));
+    QVERIFY(press_physical_key(display(), "a"));
+    QVERIFY(wait_window(app, named(QStringLiteral("note.txt* - Kavrel")), kStepTimeoutMs));
+
+    // Two taps again: English, and «a» is «a».
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    QVERIFY(wait_until([&] { return x_locked_group(display()) == 0; }, kStepTimeoutMs));
+    QVERIFY(focus(*main));
+    QVERIFY(press_physical_key(display(), "a"));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QVERIFY(wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kStepTimeoutMs));
+    QCOMPARE(file_bytes(note), QStringLiteral("draft \u0BCBa").toUtf8());
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+    // The keymap goes back to one group for the scenarios after this one.
+    QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us")}));
+}
+
+QTEST_GUILESS_MAIN(XkbEndToEndTest)
+#include "test_e2e_xkb.moc"
