@@ -6,6 +6,9 @@
 #include "app/notepad.h"
 #include "support/notepad_probe.h"
 #include "editor/code_editor.h"
+#include "documents/document_loader.h"
+
+#include <QSignalBlocker>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +28,38 @@ double peak_rss_mib()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Linux only: restarts the peak (VmHWM) at the present resident size, and reads it.
+void reset_peak_rss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peak_rss_since_reset_mib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double current_rss_mib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 void BM_OpenFiftyMiB(benchmark::State& state)
@@ -61,6 +96,78 @@ void BM_OpenFiftyMiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFileInfo(kFile).size());
 }
 BENCHMARK(BM_OpenFiftyMiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The steps of that open one by one, each timed alone on the same file: reading and decoding
+// (what the background load takes off the window's thread), the text into the editor, the
+// line spacing applied again and the first counts.
+enum class OpenStep { ReadAndDecode, InsertText, ApplySpacing, FirstCounts };
+
+void BM_OpenStep(benchmark::State& state)
+{
+    if (!QFileInfo::exists(kFile)) {
+        state.SkipWithError("benchmark text missing: run scripts/bench-data first");
+        return;
+    }
+    const auto step = static_cast<OpenStep>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir places;
+        NotepadEnvironment env;
+        env.home_dir = places.path();
+        env.program_dir = places.path();
+        auto window = std::make_unique<Notepad>(std::nullopt, false, env);
+        window->show();
+        QCoreApplication::processEvents();
+        NotepadProbe probe(*window);
+        auto load = [&] { return load_text_document({kFile, places.path(), places.path(), false}); };
+        std::variant<LoadedDocument, UserMessage> loaded;
+        if (step != OpenStep::ReadAndDecode)
+            loaded = load();
+        const auto insert = [&] {
+            const QSignalBlocker blocker(window->editor);
+            window->editor->setPlainText(std::get<LoadedDocument>(loaded).text);
+            std::get<LoadedDocument>(loaded).text = QString();
+        };
+        if (step == OpenStep::ApplySpacing || step == OpenStep::FirstCounts)
+            insert();
+        const double rss_before = current_rss_mib();
+        reset_peak_rss();
+        state.ResumeTiming();
+
+        switch (step) {
+        case OpenStep::ReadAndDecode:
+            loaded = load();
+            break;
+        case OpenStep::InsertText:
+            insert();
+            break;
+        case OpenStep::ApplySpacing:
+            probe.view()._set_line_spacing_preset(probe.view().line_spacing_preset(), false, false);
+            window->editor->viewport()->repaint();
+            break;
+        case OpenStep::FirstCounts:
+            probe.counters()._update_status_bar();
+            break;
+        }
+
+        state.PauseTiming();
+        state.counters["added_peak_MiB"] = peak_rss_since_reset_mib() - rss_before;
+        if (!std::holds_alternative<LoadedDocument>(loaded))
+            state.SkipWithError("open failed");
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenStep)
+    ->ArgName("step")
+    ->Arg(int(OpenStep::ReadAndDecode))
+    ->Arg(int(OpenStep::InsertText))
+    ->Arg(int(OpenStep::ApplySpacing))
+    ->Arg(int(OpenStep::FirstCounts))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "app/window_title.h"
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
+#include "documents/background_load.h"
 #include "documents/document_state.h"
 #include "documents/sandbox_access.h"
 #include "editor/clickable_label.h"
@@ -48,6 +49,12 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     _initial_file = std::move(initial_file);
     _restore_last_session = restore_last_session;
     _restore_flag = restore_last_session;
+    // A large initial file is read and decoded on a thread of its own while the window is built.
+    _background_open = std::move(environment.initial_load);
+    if (!_background_open && _initial_file) {
+        _background_open = BackgroundLoad::start_if_large(
+            {*_initial_file, _home_dir, QDir::currentPath(), _macos_is_sandboxed()});
+    }
 
     // Editor and preview side by side; the preview waits hidden until asked for.
     editor = new CodeEditor(this);
@@ -152,6 +159,10 @@ void Notepad::_show_status(const QString& text, int timeout_ms)
 
 void Notepad::_update_title()
 {
+    if (_background_open) {
+        setWindowTitle(loading_window_title(_background_open->path()));
+        return;
+    }
     setWindowTitle(window_title(_document->current_path, editor->document()->isModified(),
                                 !_document->_holds_document_lock(), _document->damage().has_value()));
 }
@@ -180,6 +191,7 @@ void Notepad::new_file()
 {
     if (!_maybe_save_changes())
         return;
+    _abandon_background_open();
     _autosaver->_clear_recovery_file();
     editor->clear();
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
@@ -223,6 +235,7 @@ void Notepad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    _abandon_background_open();
     _document->_release_document_lock();
     _autosaver->_clear_recovery_file();
     if (!_preferences->reset_pending())

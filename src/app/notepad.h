@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QAction;
 class QActionGroup;
@@ -25,15 +26,18 @@ class QTextBrowser;
 namespace kavrel {
 
 class Autosaver;
+class BackgroundLoad;
 class CodeEditor;
 class Desktop;
 class DocumentState;
 class EditorView;
 class FileError;
+struct LoadedDocument;
 class PreferencesStore;
 class Prompts;
 class StatusCounters;
 class ThemeController;
+struct UserMessage;
 class WordHighlighter;
 class WordIndexSettings;
 
@@ -45,6 +49,9 @@ struct NotepadEnvironment {
     QString program_path;              // default: the running executable
     QString home_dir;                  // default: the user's home folder
     QString program_dir;               // default: the running executable's folder (settings beside it)
+    // The initial file's load, started before the application object (see run_kavrel); by
+    // default the window starts it itself when the file is large.
+    std::shared_ptr<BackgroundLoad> initial_load;
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
@@ -170,7 +177,19 @@ private:
     // Replaces the document by the file at `path`; true when it did. With `notify_errors`
     // false every failure is silent; with `show_status` false no "Opened" message.
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true);
+    // The window's half of an open: the read and decoded file becomes the document, or the
+    // reason it cannot is reported (when `notify_errors`). True when the document was replaced.
+    bool _open_loaded(std::variant<LoadedDocument, UserMessage> loaded, bool notify_errors, bool show_status);
     void _load_initial_path(const QString& path);
+    // What follows the open of the initial file: the status message and last-session fallback
+    // of a failure, or forgetting the fallback.
+    void _after_initial_open(const QString& path, bool opened);
+    // A large initial file loads on a thread while the window shows it is loading (title,
+    // status message, the editor read-only); its result then opens as any other.
+    void _finish_background_open();
+    // Drops a load still running, and the loading state with it; for every other change of the
+    // document and for closing.
+    void _abandon_background_open();
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
@@ -236,6 +255,8 @@ private:
     bool _restore_flag = true;
     bool _restore_last_session = true;
     std::optional<QString> _last_session_file;
+    std::shared_ptr<BackgroundLoad> _background_open;
+    bool _awaiting_background_open = false;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;
 };

@@ -5,6 +5,7 @@
 #include "analysis/status_counters.h"
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
+#include "documents/background_load.h"
 #include "documents/decoding.h"
 #include "documents/document_loader.h"
 #include "documents/document_lock.h"
@@ -38,8 +39,13 @@ void Notepad::_warn_document_open_elsewhere()
 
 bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show_status)
 {
-    std::variant<LoadedDocument, UserMessage> loaded =
-        load_text_document({path, _home_dir, QDir::currentPath(), _macos_is_sandboxed()});
+    _abandon_background_open();
+    return _open_loaded(load_text_document({path, _home_dir, QDir::currentPath(), _macos_is_sandboxed()}),
+                        notify_errors, show_status);
+}
+
+bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, bool notify_errors, bool show_status)
+{
     if (auto* failure = std::get_if<UserMessage>(&loaded)) {
         if (notify_errors) {
             if (failure->severity == MessageSeverity::Warning)
@@ -104,7 +110,50 @@ void Notepad::_load_initial_path(const QString& path)
 {
     if (path.isEmpty())
         return;
-    if (_open_file_path(path, true, true)) {
+    if (_background_open && _background_open->path() == path) {
+        if (_background_open->is_finished()) {
+            _awaiting_background_open = true;
+            _finish_background_open();
+            return;
+        }
+        // The result arrives through the event loop, once the window is on screen.
+        _awaiting_background_open = true;
+        connect(_background_open.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_open);
+        editor->setReadOnly(true);
+        _update_title();
+        _show_status(QStringLiteral("Loading %1…").arg(path), 0);
+        return;
+    }
+    _after_initial_open(path, _open_file_path(path, true, true));
+}
+
+void Notepad::_finish_background_open()
+{
+    if (!_awaiting_background_open || !_background_open)
+        return;
+    const QString path = _background_open->path();
+    std::variant<LoadedDocument, UserMessage> loaded = _background_open->take_result();
+    _abandon_background_open();
+    _after_initial_open(path, _open_loaded(std::move(loaded), true, true));
+}
+
+void Notepad::_abandon_background_open()
+{
+    if (!_background_open)
+        return;
+    const bool was_showing = _awaiting_background_open;
+    _background_open.reset(); // stops the reading and waits for its thread
+    _awaiting_background_open = false;
+    if (was_showing) {
+        editor->setReadOnly(false);
+        status->clearMessage();
+        _update_title();
+    }
+}
+
+void Notepad::_after_initial_open(const QString& path, bool opened)
+{
+    if (opened) {
         _last_session_file.reset();
         return;
     }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kavrel {
 namespace {
 
@@ -69,11 +71,16 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     if (size > MAX_OPEN_FILE_BYTES)
         return too_large(size);
 
-    // One read into a buffer of the final size; one byte more tells a file that grew since.
+    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
+    // byte more tells a file that grew since.
+    const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
+    constexpr qint64 piece = 8 * 1048576;
     QByteArray raw(size + 1, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < raw.size()) {
-        const qint64 n = file.read(raw.data() + filled, raw.size() - filled);
+        if (cancelled())
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
         if (n < 0)
             return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
         if (n == 0)
@@ -85,6 +92,8 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
         return too_large(filled);
     raw.truncate(filled);
 
+    if (cancelled())
+        return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
     std::optional<DecodedText> decoded = decode_text_bytes(raw);
     raw = QByteArray(); // the decoded copy is all that is needed from here on
     if (!decoded)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <variant>
 
@@ -40,6 +41,9 @@ struct LoadRequest {
     QString home;        // for a leading "~"
     QString working_dir; // for a relative path
     bool sandboxed = false;
+    // When set and raised, the load stops between steps of its reading and decoding, and its
+    // result (a message no one shows) is to be thrown away.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Reads, checks and decodes a text file without touching any window: the path normalised,
