@@ -111,14 +111,12 @@ void Notepad::_load_initial_path(const QString& path)
     if (path.isEmpty())
         return;
     if (_background_open && _background_open->path() == path) {
-        if (_background_open->is_finished()) {
-            _awaiting_background_open = true;
-            _finish_background_open();
-            return;
-        }
-        // The result arrives through the event loop, once the window is on screen.
+        // The text comes in through the event loop, after the window is on screen, however soon
+        // the load ends (a load that ended already told no one).
         _awaiting_background_open = true;
         connect(_background_open.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_open);
+        if (_background_open->is_finished())
+            QMetaObject::invokeMethod(this, &Notepad::_finish_background_open, Qt::QueuedConnection);
         editor->setReadOnly(true);
         _update_title();
         _show_status(QStringLiteral("Loading %1…").arg(path), 0);
