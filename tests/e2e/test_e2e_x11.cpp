@@ -1,85 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real kavrel binary as a user meets it: a private Xvfb server, real key presses through
-// xdotool, and only what can be seen from outside (window titles, files, the settings file,
-// exit codes). Every scenario copies the binary into its own temporary folder, because the
-// settings file lives beside the program, and runs it with a temporary HOME.
-//
-// KAVREL_E2E_DISPLAY=:0 runs the scenarios on an existing display instead of a private Xvfb,
-// so they can be watched.
-#include <QDeadlineTimer>
+// The window's first-half features as a user meets them in the real binary: saving, decoding,
+// closing, spacing and margins, the document lock, corrupt settings, the word index overlay
+// and damaged text.
+#include "e2e_test.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
-
-namespace {
-
-constexpr int kWindowTimeoutMs = 30000;
-constexpr int kStepTimeoutMs = 15000;
-constexpr int kToolTimeoutMs = 10000;
-
-struct XWindow {
-    QString id;
-    QString name;
-};
-
-using NameMatch = std::function<bool(const QString&)>;
-
-NameMatch named(const QString& title)
-{
-    return [title](const QString& name) { return name == title; };
-}
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms)
-{
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QJsonObject json_object(const QString& path)
-{
-    return QJsonDocument::fromJson(file_bytes(path)).object();
-}
-
-} // namespace
-
-class EndToEndTest : public QObject {
+class EndToEndTest : public E2eTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void untitled_document_is_saved_through_save_as();
     void utf16_file_from_command_line_is_saved_as_utf8();
     void closing_with_unsaved_changes_asks_first();
@@ -88,279 +21,7 @@ private Q_SLOTS:
     void corrupt_settings_exit_leaves_the_file_alone();
     void word_index_shortcut_toggles_and_is_remembered();
     void cut_tamil_file_opens_with_a_warning_and_keeps_its_original();
-
-private:
-    QString program_dir() const { return _dir->filePath(QStringLiteral("program")); }
-    QString home_dir() const { return _dir->filePath(QStringLiteral("home")); }
-    QString settings_path() const { return program_dir() + QStringLiteral("/settings.json"); }
-    QString home_file(const QString& name) const { return home_dir() + QLatin1Char('/') + name; }
-
-    QProcess* launch(const QStringList& arguments);
-    QString xdotool(const QStringList& arguments, bool* ok = nullptr) const;
-    QList<XWindow> windows_of(const QProcess* app) const;
-    std::optional<XWindow> wait_window(const QProcess* app, const NameMatch& match, int timeout_ms) const;
-    bool wait_gone(const QProcess* app, const NameMatch& match) const;
-    bool focus(const XWindow& window) const;
-    bool keys(const XWindow& window, const QStringList& key_names) const;
-    bool type(const XWindow& window, const QString& text) const;
-    bool finished_cleanly(QProcess* app) const;
-    bool choose_in_view_menu(const QProcess* app, const XWindow& main, int submenu_row, int item_row) const;
-    bool save_as_through_dialog(const QProcess* app, const QString& path) const;
-
-    QString _xdotool;
-    QString _display;
-    std::unique_ptr<QProcess> _xvfb;
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::vector<std::unique_ptr<QProcess>> _apps;
 };
-
-void EndToEndTest::initTestCase()
-{
-    _xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (_xdotool.isEmpty())
-        QSKIP("xdotool is not installed");
-    QVERIFY2(QFileInfo(QStringLiteral(KAVREL_BINARY)).isExecutable(), KAVREL_BINARY);
-
-    _display = qEnvironmentVariable("KAVREL_E2E_DISPLAY");
-    if (!_display.isEmpty())
-        return;
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed");
-
-    // -displayfd lets the server pick a free display itself and report it on stdout, so
-    // concurrent runs never race for a display number. -noreset keeps the server from
-    // regenerating when the last program disconnects: a program started right after another
-    // one closed would otherwise find no display for a moment.
-    _xvfb = std::make_unique<QProcess>();
-    _xvfb->setProcessChannelMode(QProcess::SeparateChannels);
-    _xvfb->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24")});
-    QVERIFY2(_xvfb->waitForStarted(kToolTimeoutMs), qPrintable(_xvfb->errorString()));
-    QByteArray reported;
-    const bool got_display = wait_until(
-        [&] {
-            reported += _xvfb->readAllStandardOutput();
-            return reported.contains('\n') || _xvfb->state() == QProcess::NotRunning;
-        },
-        kStepTimeoutMs);
-    QVERIFY2(got_display && reported.contains('\n'), _xvfb->readAllStandardError().constData());
-    _display = QLatin1Char(':') + QString::fromLatin1(reported.trimmed());
-}
-
-void EndToEndTest::cleanupTestCase()
-{
-    if (!_xvfb)
-        return;
-    _xvfb->terminate();
-    if (!_xvfb->waitForFinished(5000)) {
-        _xvfb->kill();
-        _xvfb->waitForFinished(5000);
-    }
-    _xvfb.reset();
-}
-
-void EndToEndTest::init()
-{
-    _dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(_dir->isValid());
-    QVERIFY(QDir().mkpath(program_dir()));
-    QVERIFY(QDir().mkpath(home_dir()));
-    QVERIFY(QDir().mkpath(_dir->filePath(QStringLiteral("runtime"))));
-    QFile::setPermissions(_dir->filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(QFile::copy(QStringLiteral(KAVREL_BINARY), program_dir() + QStringLiteral("/kavrel")));
-}
-
-void EndToEndTest::cleanup()
-{
-    for (const auto& app : _apps) {
-        if (app->state() != QProcess::NotRunning) {
-            app->kill();
-            app->waitForFinished(5000);
-        }
-        if (QTest::currentTestFailed()) {
-            const QByteArray output = app->readAll();
-            if (!output.isEmpty())
-                qWarning("kavrel said:\n%s", output.constData());
-        }
-    }
-    _apps.clear();
-    _dir.reset();
-}
-
-QProcess* EndToEndTest::launch(const QStringList& arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER",
-                             "DBUS_SESSION_BUS_ADDRESS"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("DISPLAY"), _display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home_dir());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir->filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    if (!qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY") && qEnvironmentVariableIsSet("XAUTHORITY"))
-        env.insert(QStringLiteral("XAUTHORITY"), qEnvironmentVariable("XAUTHORITY"));
-    // In a sanitizer build, allocations the X11 stack (xcb, xkbcommon, fonts) keeps until exit
-    // would turn a clean exit into a leak report and a non-zero exit code; the leak checks
-    // belong to the in-process tests, the exit code here must mean what the program returned.
-    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-
-    auto app = std::make_unique<QProcess>();
-    app->setProcessEnvironment(env);
-    app->setWorkingDirectory(home_dir());
-    app->setProcessChannelMode(QProcess::MergedChannels);
-    app->start(program_dir() + QStringLiteral("/kavrel"), arguments);
-    if (!app->waitForStarted(kToolTimeoutMs))
-        qWarning("kavrel did not start: %s", qPrintable(app->errorString()));
-    _apps.push_back(std::move(app));
-    return _apps.back().get();
-}
-
-QString EndToEndTest::xdotool(const QStringList& arguments, bool* ok) const
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), _display);
-    if (qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
-        env.remove(QStringLiteral("XAUTHORITY"));
-    tool.setProcessEnvironment(env);
-    tool.start(_xdotool, arguments);
-    // A bounded wait: "windowfocus --sync" would otherwise wait forever for a window that
-    // never takes the focus.
-    const bool done = tool.waitForFinished(kToolTimeoutMs);
-    if (!done) {
-        tool.kill();
-        tool.waitForFinished(2000);
-    }
-    if (ok)
-        *ok = done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QList<XWindow> EndToEndTest::windows_of(const QProcess* app) const
-{
-    QList<XWindow> found;
-    bool ok = false;
-    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(app->processId())},
-                                &ok);
-    if (!ok)
-        return found;
-    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        bool named_ok = false;
-        const QString name = xdotool({QStringLiteral("getwindowname"), id}, &named_ok);
-        if (named_ok)
-            found.append({id, name});
-    }
-    return found;
-}
-
-std::optional<XWindow> EndToEndTest::wait_window(const QProcess* app, const NameMatch& match, int timeout_ms) const
-{
-    std::optional<XWindow> hit;
-    wait_until(
-        [&] {
-            for (const XWindow& w : windows_of(app)) {
-                if (match(w.name)) {
-                    hit = w;
-                    return true;
-                }
-            }
-            return app->state() == QProcess::NotRunning;
-        },
-        timeout_ms);
-    if (!hit) {
-        QStringList seen;
-        for (const XWindow& w : windows_of(app))
-            seen << QLatin1Char('"') + w.name + QLatin1Char('"');
-        qWarning("no matching window; visible windows of the program: %s", qPrintable(seen.join(u", ")));
-    }
-    return hit;
-}
-
-bool EndToEndTest::wait_gone(const QProcess* app, const NameMatch& match) const
-{
-    return wait_until(
-        [&] {
-            for (const XWindow& w : windows_of(app)) {
-                if (match(w.name))
-                    return false;
-            }
-            return true;
-        },
-        kStepTimeoutMs);
-}
-
-bool EndToEndTest::focus(const XWindow& window) const
-{
-    // There is no window manager: the window gets the keyboard only when asked for it.
-    bool ok = false;
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id}, &ok);
-    return ok;
-}
-
-bool EndToEndTest::keys(const XWindow& window, const QStringList& key_names) const
-{
-    if (!focus(window))
-        return false;
-    bool ok = false;
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + key_names, &ok);
-    return ok;
-}
-
-bool EndToEndTest::type(const XWindow& window, const QString& text) const
-{
-    if (!focus(window))
-        return false;
-    bool ok = false;
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}, &ok);
-    return ok;
-}
-
-bool EndToEndTest::finished_cleanly(QProcess* app) const
-{
-    if (!wait_until([app] { return app->state() == QProcess::NotRunning; }, kStepTimeoutMs))
-        return false;
-    return app->exitStatus() == QProcess::NormalExit && app->exitCode() == 0;
-}
-
-bool EndToEndTest::choose_in_view_menu(const QProcess* app, const XWindow& main, int submenu_row, int item_row) const
-{
-    // Alt+V opens View with its first entry current; Right opens the current entry's submenu
-    // with its first item current. Each open popup is one more visible window of the program.
-    const int base = int(windows_of(app).size());
-    if (!keys(main, {QStringLiteral("alt+v")}))
-        return false;
-    if (!wait_until([&] { return windows_of(app).size() >= base + 1; }, kStepTimeoutMs))
-        return false;
-    QStringList to_submenu(submenu_row, QStringLiteral("Down"));
-    to_submenu << QStringLiteral("Right");
-    bool ok = false;
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + to_submenu, &ok);
-    if (!ok || !wait_until([&] { return windows_of(app).size() >= base + 2; }, kStepTimeoutMs))
-        return false;
-    QStringList to_item(item_row, QStringLiteral("Down"));
-    to_item << QStringLiteral("Return");
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + to_item, &ok);
-    return ok && wait_until([&] { return windows_of(app).size() <= base; }, kStepTimeoutMs);
-}
-
-bool EndToEndTest::save_as_through_dialog(const QProcess* app, const QString& path) const
-{
-    // Qt's own file dialog: its file-name field has the focus and may hold a suggested name.
-    const std::optional<XWindow> dialog = wait_window(app, named(QStringLiteral("Save File As")), kStepTimeoutMs);
-    if (!dialog)
-        return false;
-    return keys(*dialog, {QStringLiteral("ctrl+a")}) && type(*dialog, path)
-           && keys(*dialog, {QStringLiteral("Return")});
-}
 
 void EndToEndTest::untitled_document_is_saved_through_save_as()
 {
@@ -370,17 +31,14 @@ void EndToEndTest::untitled_document_is_saved_through_save_as()
 
     QVERIFY(type(*main, QStringLiteral("Hello, Kavrel!")));
     QVERIFY(keys(*main, {QStringLiteral("Return")}));
-    // ASCII only: xdotool types other scripts by remapping a spare key code on the fly, and
-    // on a loaded machine the first key after a remap can be lost. Tamil text round trips
-    // are covered by the save and decoding tests.
-    QVERIFY(type(*main, QStringLiteral("typed text, saved as UTF-8")));
+    QVERIFY(type(*main, QStringLiteral("தமிழ் நாடு, typed text, saved as UTF-8")));
     QVERIFY(wait_window(app, named(QStringLiteral("Untitled* - Kavrel")), kStepTimeoutMs));
 
     const QString path = home_file(QStringLiteral("note.txt"));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
     QVERIFY(save_as_through_dialog(app, path));
     QVERIFY(wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kStepTimeoutMs));
-    QCOMPARE(file_bytes(path), QByteArray("Hello, Kavrel!\ntyped text, saved as UTF-8"));
+    QCOMPARE(file_bytes(path), QStringLiteral("Hello, Kavrel!\nதமிழ் நாடு, typed text, saved as UTF-8").toUtf8());
 
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
@@ -457,10 +115,10 @@ void EndToEndTest::line_spacing_and_margins_survive_restart()
     QVERIFY(main);
 
     // View › Line Spacing › Double (fourth item), View › Margins › 15% (third item).
-    QVERIFY(choose_in_view_menu(app, *main, 0, 3));
+    QVERIFY(choose_in_submenu(app, *main, QStringLiteral("alt+v"), 0, 3));
     QTRY_COMPARE_WITH_TIMEOUT(json_object(settings_path()).value(u"line_spacing_preset").toString(),
                               QStringLiteral("double"), kStepTimeoutMs);
-    QVERIFY(choose_in_view_menu(app, *main, 1, 2));
+    QVERIFY(choose_in_submenu(app, *main, QStringLiteral("alt+v"), 1, 2));
     QTRY_COMPARE_WITH_TIMEOUT(json_object(settings_path()).value(u"text_margin_percent").toInt(), 15, kStepTimeoutMs);
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
