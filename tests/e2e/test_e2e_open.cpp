@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A large file named on the command line, as a user meets it in the real binary: the window
+// comes up at once, says the file is loading, and then holds the whole file, ready for typing.
+#include "e2e_test.h"
+
+#include <QTest>
+
+namespace {
+
+// Tamil and English lines, about `mib` MiB of UTF-8 ending in a line feed.
+QByteArray large_text(int mib)
+{
+    const QByteArray line = QStringLiteral("தமிழ் நாடு is a state of India, பெரிய மாநிலம்.\n").toUtf8();
+    return line.repeated(mib * 1048576 / line.size() + 1);
+}
+
+} // namespace
+
+class OpenEndToEndTest : public E2eTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void large_file_shows_loading_then_its_whole_text();
+    void closing_while_a_large_file_loads_asks_nothing();
+};
+
+void OpenEndToEndTest::large_file_shows_loading_then_its_whole_text()
+{
+    const QString path = home_file(QStringLiteral("large.txt"));
+    const QByteArray bytes = large_text(30);
+    QVERIFY(write_bytes(path, bytes));
+
+    QProcess* app = launch({path});
+    QVERIFY(wait_window(app, named(QStringLiteral("large.txt (loading…) - Kavrel")), kWindowTimeoutMs));
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("large.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+
+    // The editor takes input again, and a save writes back the whole file with the edit.
+    QVERIFY(focus(*main));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
+    QVERIFY(type(*main, QStringLiteral("முடிவு")));
+    QVERIFY(wait_window(app, named(QStringLiteral("large.txt* - Kavrel")), kStepTimeoutMs));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE_WITH_TIMEOUT(file_bytes(path).size(), bytes.size() + QStringLiteral("முடிவு").toUtf8().size(),
+                              kStepTimeoutMs);
+    QCOMPARE(file_bytes(path), bytes + QStringLiteral("முடிவு").toUtf8());
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+void OpenEndToEndTest::closing_while_a_large_file_loads_asks_nothing()
+{
+    const QString path = home_file(QStringLiteral("large.txt"));
+    QVERIFY(write_bytes(path, large_text(40)));
+
+    QProcess* app = launch({path});
+    std::optional<XWindow> main =
+        wait_window(app, named(QStringLiteral("large.txt (loading…) - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+    QVERIFY(windows_of(app).isEmpty());
+}
+
+QTEST_MAIN(OpenEndToEndTest)
+#include "test_e2e_open.moc"
