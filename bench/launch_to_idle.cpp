@@ -3,9 +3,10 @@
 // command line: the time until the program's first top-level window is mapped, the time until
 // the program has gone quiet (its CPU time stops growing), and its peak resident memory (VmHWM).
 //
-//   bench_launch [--runs N] [--kavrel PATH] [--size WxH] FILE...
+//   bench_launch [--runs N] [--kavrel PATH] [--baseline PATH] [--size WxH] FILE...
 //
-// Every FILE is opened by every editor found: Kavrel (the built program) and, when installed,
+// Every FILE is opened by every editor found: Kavrel (the built program), an earlier build of
+// it given as --baseline (measured in the same run, for a before/after table) and, when installed,
 // Kate and FeatherPad; an empty FILE argument ("") means a new empty file. Each run gets a
 // fresh home folder, so no settings or last session carry over; the table gives the median of
 // the runs. A program that never goes quiet within 60 s is reported as such.
@@ -207,6 +208,7 @@ int main(int argc, char** argv)
     int runs = 3;
     std::string size = "1280x900";
     std::string kavrel = KAVREL_PROGRAM;
+    std::string baseline;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -214,13 +216,15 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--kavrel" && i + 1 < argc)
             kavrel = argv[++i];
+        else if (arg == "--baseline" && i + 1 < argc)
+            baseline = argv[++i];
         else if (arg == "--size" && i + 1 < argc)
             size = argv[++i];
         else
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--kavrel PATH] [--size WxH] FILE... (\"\" for an empty file)\n",
+        std::fprintf(stderr, "usage: %s [--runs N] [--kavrel PATH] [--baseline PATH] [--size WxH] FILE... (\"\" for an empty file)\n",
                      argv[0]);
         return 2;
     }
@@ -235,6 +239,8 @@ int main(int argc, char** argv)
     }
 
     std::vector<Editor> editors{{"Kavrel", {kavrel}}};
+    if (!baseline.empty())
+        editors.push_back({"(baseline)", {baseline}});
     if (auto kate = find_program("kate"))
         editors.push_back({"Kate", {*kate, "--new"}});
     if (auto featherpad = find_program("featherpad"))

@@ -60,9 +60,15 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
     {
         // The load itself is not an edit: nothing that listens for text changes runs.
         const QSignalBlocker blocker(editor);
-        editor->setPlainText(doc.text);
+        if (doc.pieces.empty())
+            editor->setPlainText(doc.text);
+        else
+            editor->setPlainTextPieces(doc.pieces);
     }
     doc.text = QString();
+    // Counted before the spacing lays the visible editor's blocks out anew, which gives every
+    // block a layout: the counters' pass over the text then does not stack on top of those.
+    _counters->_update_status_bar();
     _autosaver->_clear_recovery_file();
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
 
@@ -74,7 +80,6 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
     editor->document()->setModified(false);
     _update_default_directory(doc.path);
     _update_title();
-    _counters->_update_status_bar();
     _update_export_menu_visibility();
 
     if (show_status)

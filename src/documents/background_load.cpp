@@ -12,6 +12,7 @@ BackgroundLoad::BackgroundLoad(LoadRequest request)
     : _request(std::move(request))
 {
     _request.cancel = &_cancel;
+    _request.piece_bytes = BACKGROUND_LOAD_PIECE_BYTES;
     _worker = std::thread([this] {
         _result = load_text_document(_request);
         _done = true;

@@ -15,8 +15,11 @@ namespace kavrel {
 // Files at least this large are read and decoded off the window's thread at start-up, so the
 // window can be built and shown meanwhile; smaller ones open before it shows, as fast.
 inline constexpr qint64 BACKGROUND_LOAD_MIN_BYTES = 2 * 1048576;
+// The size of the pieces a UTF-8 file is decoded into, for the window to take one at a time.
+inline constexpr qsizetype BACKGROUND_LOAD_PIECE_BYTES = 4 * 1048576;
 
-// One file read, checked and decoded by load_text_document on a thread of its own. `finished`
+// One file read, checked and decoded by load_text_document on a thread of its own (UTF-8 in
+// pieces of BACKGROUND_LOAD_PIECE_BYTES). `finished`
 // is emitted on the thread that started the load (through its event loop) once the result is
 // ready; take_result() hands it over. Destroying the load stops the reading where it stands and
 // waits for the thread, so no thread outlives it and a result is never delivered afterwards.

@@ -74,6 +74,55 @@ class TestBackgroundOpen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void pieces_hold_what_the_whole_file_gives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("in_pieces");
+
+        const QByteArray tamil = QStringLiteral("தமிழ் நாடு, a line\n").toUtf8();
+        QTest::newRow("utf-8, LF") << tamil.repeated(9) << true;
+        QTest::newRow("utf-8, CR LF and lone CR")
+            << QByteArray("one\r\ntwo\r\n") + tamil + QByteArray("three\rfour\r\n") << true;
+        QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF") + tamil.repeated(3) << true;
+        QTest::newRow("no line end at all") << QStringLiteral("ஒரே வரி without an end").toUtf8() << true;
+        QTest::newRow("utf-16 with its mark")
+            << QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"line\nவரி\n"), 18)
+            << false;
+        QTest::newRow("utf-8 holding NUL") << QByteArray("a\nb\0c\n", 7) << false;
+        QTest::newRow("damaged utf-8") << tamil.repeated(4) + QByteArray("\xE0\xAE") + tamil << false;
+    }
+
+    void pieces_hold_what_the_whole_file_gives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, in_pieces);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto whole = load_text_document({path, dir.path(), dir.path(), false});
+        LoadRequest request{path, dir.path(), dir.path(), false};
+        request.piece_bytes = 7; // pieces of a line or so each
+        const auto pieced = load_text_document(request);
+        QVERIFY(std::holds_alternative<LoadedDocument>(whole));
+        QVERIFY(std::holds_alternative<LoadedDocument>(pieced));
+        const LoadedDocument& w = std::get<LoadedDocument>(whole);
+        const LoadedDocument& p = std::get<LoadedDocument>(pieced);
+
+        QCOMPARE(!p.pieces.empty(), in_pieces);
+        QString joined = p.text;
+        for (const QString& piece : p.pieces)
+            joined += piece;
+        QCOMPARE(joined, w.text);
+        QCOMPARE(p.encoding, w.encoding);
+        QCOMPARE(p.had_bom, w.had_bom);
+        QCOMPARE(p.newline, w.newline);
+        QCOMPARE(p.damage.has_value(), w.damage.has_value());
+    }
+
     void large_initial_file_shows_loading_then_ends_as_an_ordinary_open()
     {
         QTemporaryDir dir;
@@ -81,7 +130,7 @@ private Q_SLOTS:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(large_text(BACKGROUND_LOAD_MIN_BYTES + 4096));
+            file.write(large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES)); // two pieces
         }
 
         // Today's open, on the window's thread, as File › Open does it.
