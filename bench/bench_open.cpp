@@ -38,26 +38,15 @@ void reset_peak_rss()
         clear.write("5");
 }
 
-double peak_rss_since_reset_mib()
+// A size line of /proc/self/status ("VmHWM", "VmRSS") in MiB.
+double status_mib(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-double current_rss_mib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -130,7 +119,7 @@ void BM_OpenStep(benchmark::State& state)
         };
         if (step == OpenStep::ApplySpacing || step == OpenStep::FirstCounts)
             insert();
-        const double rss_before = current_rss_mib();
+        const double rss_before = status_mib("VmRSS");
         reset_peak_rss();
         state.ResumeTiming();
 
@@ -151,7 +140,7 @@ void BM_OpenStep(benchmark::State& state)
         }
 
         state.PauseTiming();
-        state.counters["added_peak_MiB"] = peak_rss_since_reset_mib() - rss_before;
+        state.counters["added_peak_MiB"] = status_mib("VmHWM") - rss_before;
         if (!std::holds_alternative<LoadedDocument>(loaded))
             state.SkipWithError("open failed");
         window.reset();

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "documents/background_load.h"
 #include "documents/sandbox_access.h"
+#include "platform/large_allocations.h"
 #include "platform/platform_integration.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ namespace kavrel {
 int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
 {
     apply_logging_rules_default();
+    return_large_allocations_to_system();
 
     // A large file named on the command line starts loading first of all, so that its reading
     // and decoding overlap the start of the toolkit and the building of the window.

@@ -26,6 +26,16 @@ QByteArray large_text(qsizetype bytes)
     return line.repeated(bytes / line.size() + 1);
 }
 
+// Writes `bytes` to `name` in `dir`; returns the path.
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 // The threads of this process (Linux); -1 where that cannot be told.
 qsizetype thread_count()
 {
@@ -97,12 +107,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, in_pieces);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("f.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        const QString path = write_file(dir, QStringLiteral("f.txt"), bytes);
+        QVERIFY(!path.isEmpty());
         const auto whole = load_text_document({path, dir.path(), dir.path(), false});
         LoadRequest request{path, dir.path(), dir.path(), false};
         request.piece_bytes = 7; // pieces of a line or so each
@@ -126,12 +132,10 @@ private Q_SLOTS:
     void large_initial_file_shows_loading_then_ends_as_an_ordinary_open()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES)); // two pieces
-        }
+        // Two pieces of UTF-8.
+        const QString path = write_file(dir, QStringLiteral("large.txt"),
+                                        large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES));
+        QVERIFY(!path.isEmpty());
 
         // Today's open, on the window's thread, as File › Open does it.
         Outcome ordinary;
@@ -160,12 +164,9 @@ private Q_SLOTS:
     void closing_while_loading_asks_nothing_and_leaves_no_thread()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(large_text(8 * BACKGROUND_LOAD_MIN_BYTES));
-        }
+        const QString path =
+            write_file(dir, QStringLiteral("large.txt"), large_text(8 * BACKGROUND_LOAD_MIN_BYTES));
+        QVERIFY(!path.isEmpty());
         const qsizetype threads_before = thread_count();
 
         WindowFixture f(path);
@@ -187,15 +188,10 @@ private Q_SLOTS:
     void undecodable_large_file_cannot_be_opened()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("data.bin"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QByteArray bytes(BACKGROUND_LOAD_MIN_BYTES + 100, Qt::Uninitialized);
-            QRandomGenerator generator(23);
-            generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-            file.write(bytes);
-        }
+        QByteArray bytes(BACKGROUND_LOAD_MIN_BYTES + 100, Qt::Uninitialized);
+        QRandomGenerator(23).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        const QString path = write_file(dir, QStringLiteral("data.bin"), bytes);
+        QVERIFY(!path.isEmpty());
 
         WindowFixture f(path);
         Notepad& w = *f.window;
@@ -212,12 +208,9 @@ private Q_SLOTS:
     void destroying_a_load_stops_it_and_tells_no_one()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.txt"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(large_text(4 * BACKGROUND_LOAD_MIN_BYTES));
-        }
+        const QString path =
+            write_file(dir, QStringLiteral("large.txt"), large_text(4 * BACKGROUND_LOAD_MIN_BYTES));
+        QVERIFY(!path.isEmpty());
         const qsizetype threads_before = thread_count();
         int finished = 0;
         {
