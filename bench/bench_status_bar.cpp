@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar's refresh on a 10 MiB mixed Tamil/English document, the way the counter timer
-// runs it: one _update_status_bar of the counters after a one-character edit (the whole document is counted
-// again), with the default counters and with all four counters on. Beside it the refresh with
-// nothing changed (a caret move), which must cost next to nothing because it counts nothing,
-// and the copy of the document's text that a recount starts from.
+// runs it: one _update_status_bar of the counters after a one-character edit (it reads the counts
+// kept per paragraph), with the default counters and with all four counters on. Beside it the
+// refresh with nothing changed (a caret move), which must cost next to nothing because it counts
+// nothing, and the copy of the document's text that a full recount would start from.
 #include "app/notepad.h"
 #include "support/notepad_probe.h"
 #include "bench_support.h"
@@ -107,7 +107,7 @@ void BM_update_status_bar_unchanged(benchmark::State& state)
 }
 BENCHMARK(BM_update_status_bar_unchanged)->Unit(benchmark::kMicrosecond);
 
-// The copy of the document's text that every recount starts from, for scale.
+// The copy of the document's text that a full recount starts from, for scale.
 void BM_document_text(benchmark::State& state)
 {
     const std::unique_ptr<Window> window = window_with_document(state, false);

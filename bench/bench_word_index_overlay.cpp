@@ -3,6 +3,7 @@
 // of it showing about 400 words: a whole repaint of the overlay with the word cache rebuilt
 // first (as after an edit burst), the same repaint with the cache current (scrolling), one
 // whose labels were never drawn before, and the rebuild alone. Limits: the rebuild under 50 ms, the repaint without it under 8 ms.
+#include "analysis/paragraph_counts.h"
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
@@ -24,8 +25,11 @@ constexpr qsizetype DOCUMENT_BYTES = 5 * 1024 * 1024;
 constexpr double MAX_REBUILD_MS = 50.0;
 constexpr double MAX_REPAINT_MS = 8.0;
 
+// The editor with the per-paragraph counts the window's counters keep on its document, which
+// the overlay's numbering reads.
 struct Fixture {
     CodeEditor editor;
+    ParagraphCounts counts{editor.document()};
     QImage target;
 };
 

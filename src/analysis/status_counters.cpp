@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/status_counters.h"
 
+#include "analysis/paragraph_counts.h"
 #include "analysis/reading_time_dialog.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
@@ -40,6 +41,8 @@ StatusCounters::StatusCounters(CodeEditor* editor, QWidget* status_bar, QWidget*
     count_label = words_label;
     reading_time_label->setVisible(_reading_time_enabled);
     connect(words_label, &ClickableLabel::clicked, this, &StatusCounters::word_counter_clicked);
+
+    _paragraph_counts = new ParagraphCounts(_editor->document(), this);
 
     _status_update_timer = new QTimer(this);
     _status_update_timer->setSingleShot(true);
@@ -141,7 +144,7 @@ void StatusCounters::_refresh_document_counts(CounterFlags flags)
         && _doc_counts_speeds->english_wpm == speeds.english_wpm;
     if (_doc_counts && _doc_revision == revision && _doc_counts_flags == flags && same_speeds)
         return;
-    _doc_counts = std::make_shared<const CountsRecord>(count_text(_editor->documentText(), flags, speeds));
+    _doc_counts = std::make_shared<const CountsRecord>(_paragraph_counts->counts(flags, speeds));
     _doc_counts_flags = flags;
     _doc_revision = revision;
     _doc_counts_speeds = speeds;

@@ -19,13 +19,15 @@ namespace kavrel {
 
 class ClickableLabel;
 class CodeEditor;
+class ParagraphCounts;
 struct Preferences;
 
 // The status bar's word, sentence and character counters, the reading-time estimate, the
 // caret's line and column, the Status Bar menu's check marks and the Reading Time dialog.
 //
-// The document is recounted 250 ms after the last edit and only when its revision, the
-// switched-on counters or the reading speeds changed; a selection is counted once it has
+// The document's counts are kept per paragraph as it is edited (ParagraphCounts), so taking
+// them never copies or scans the text; the labels take them 250 ms after the last edit and
+// only when the revision, the switched-on counters or the reading speeds changed; a selection is counted once it has
 // stood still for 250 ms ("Words: 3 of 120"). The labels are made here; the window places them.
 class StatusCounters : public QObject {
     Q_OBJECT
@@ -113,6 +115,7 @@ private:
 
     CodeEditor* _editor;
     QWidget* _window;
+    ParagraphCounts* _paragraph_counts = nullptr;
     std::function<QString()> _dialog_style_sheet;
     Commands _commands;
 

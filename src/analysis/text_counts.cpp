@@ -244,4 +244,70 @@ CountsRecord count_text(QStringView text, CounterFlags flags, ReadingSpeeds spee
     return record;
 }
 
+namespace {
+
+SentenceEdge edge_of(char16_t unit) noexcept
+{
+    const std::uint8_t flags = word_scan::bmp_flags()[unit];
+    if (flags & word_scan::SentenceTerminator) {
+        return SentenceEdge::Terminator;
+    }
+    return (flags & word_scan::Space) ? SentenceEdge::None : SentenceEdge::Content;
+}
+
+} // namespace
+
+TextSummary summarize_text(QStringView text)
+{
+    const auto counter = run_counter<true, true>(text);
+    const ClassCounts classes = counter.classes();
+    TextSummary summary;
+    summary.words = counter.words();
+    summary.tamil_words = classes.tamil;
+    summary.english_words = classes.english;
+    summary.code_points = counter.code_points();
+    summary.sentences = counter.sentences();
+    // White space is never half of a surrogate pair, so the edges can be found unit by unit.
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < text.size() && summary.first == SentenceEdge::None; ++i) {
+        summary.first = edge_of(p[i]);
+    }
+    for (qsizetype i = text.size() - 1; i >= 0 && summary.last == SentenceEdge::None; --i) {
+        summary.last = edge_of(p[i]);
+    }
+    return summary;
+}
+
+TextSummary TextSummary::joined_by_line_break(const TextSummary& next) const noexcept
+{
+    TextSummary joined;
+    joined.words = words + next.words;
+    joined.tamil_words = tamil_words + next.tamil_words;
+    joined.english_words = english_words + next.english_words;
+    joined.code_points = code_points + 1 + next.code_points;
+    joined.sentences = sentences + next.sentences - (sentence_runs_on(last, next.first) ? 1 : 0);
+    joined.first = blank() ? next.first : first;
+    joined.last = next.blank() ? last : next.last;
+    return joined;
+}
+
+CountsRecord TextSummary::counts(CounterFlags flags, ReadingSpeeds speeds) const
+{
+    CountsRecord record;
+    if (flags.words) {
+        record.words = words;
+    }
+    if (flags.sentences) {
+        record.sentences = sentences;
+    }
+    if (flags.chars) {
+        record.chars = code_points;
+    }
+    if (flags.reading) {
+        record.reading =
+            reading_time_text(tamil_words, english_words, words - tamil_words - english_words, speeds);
+    }
+    return record;
+}
+
 } // namespace kavrel

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace kavrel {
@@ -69,5 +70,43 @@ QString reading_time_body(const QStringList& words, ReadingSpeeds speeds);
 // the reading time needs them, and never kept. The reading text equals reading_time_body of
 // extract_word_tokens(text).
 CountsRecord count_text(QStringView text, CounterFlags flags, ReadingSpeeds speeds);
+
+// The kind of a text's first or last character that is not white space: none at all (the text
+// is empty or blank), a sentence terminator, or anything else (content).
+enum class SentenceEdge : std::uint8_t { None, Terminator, Content };
+
+// Everything the counters need from one piece of text, in a form that combines: the summary of
+// two texts joined by a line break follows from the two summaries alone, so a document's counts
+// follow from its paragraphs' summaries. Words never run across a line break; a sentence runs
+// across one when content ends the text before the break and content starts the text after it
+// (white-space-only texts in between change nothing).
+struct TextSummary {
+    qsizetype words = 0;
+    qsizetype tamil_words = 0;
+    qsizetype english_words = 0; // the rest of the words are of class Other
+    qsizetype code_points = 0;
+    // The sentence count as if a terminator stood just before the text.
+    qsizetype sentences = 0;
+    SentenceEdge first = SentenceEdge::None;
+    SentenceEdge last = SentenceEdge::None;
+
+    bool blank() const noexcept { return first == SentenceEdge::None; }
+    // The summary of this text, a line break, then the text `next` summarises.
+    TextSummary joined_by_line_break(const TextSummary& next) const noexcept;
+    // The counts record of the summarised text, equal to count_text of that text.
+    CountsRecord counts(CounterFlags flags, ReadingSpeeds speeds) const;
+
+    friend bool operator==(const TextSummary&, const TextSummary&) = default;
+};
+
+// True when a sentence runs on from text ending with `before` to text starting with `after`
+// across white space: the second text's first sentence is then the first text's last one.
+constexpr bool sentence_runs_on(SentenceEdge before, SentenceEdge after) noexcept
+{
+    return before == SentenceEdge::Content && after == SentenceEdge::Content;
+}
+
+// The summary of `text` in one pass (words, classes, sentences and characters all counted).
+TextSummary summarize_text(QStringView text);
 
 } // namespace kavrel

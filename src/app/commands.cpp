@@ -8,10 +8,14 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences_store.h"
 
@@ -98,6 +102,19 @@ void Notepad::_create_actions()
             &QAction::triggered, editor, &CodeEditor::copy);
     connect(_new_action(&Notepad::paste_act, "paste_act", QStringLiteral("Paste"), QKeySequence::Paste),
             &QAction::triggered, editor, &CodeEditor::paste);
+    // Edit: find, replace and web search.
+    connect(_new_action(&Notepad::find_act, "find_act", QStringLiteral("Find…"), QKeySequence::Find),
+            &QAction::triggered, _find.get(), &FindReplace::find_text);
+    connect(_new_action(&Notepad::find_next_act, "find_next_act", QStringLiteral("Find Next"),
+                        QKeySequence(QStringLiteral("F3"))),
+            &QAction::triggered, _find.get(), &FindReplace::find_next);
+    connect(_new_action(&Notepad::replace_act, "replace_act", QStringLiteral("Replace…"), QKeySequence::Replace),
+            &QAction::triggered, _find.get(), &FindReplace::replace_text);
+    connect(_new_action(&Notepad::replace_all_act, "replace_all_act", QStringLiteral("Replace All…")),
+            &QAction::triggered, _find.get(), &FindReplace::replace_all);
+    connect(_new_action(&Notepad::search_web_act, "search_web_act", QStringLiteral("Search with Google"),
+                        QKeySequence(QStringLiteral("Ctrl+E"))),
+            &QAction::triggered, _find.get(), &FindReplace::_search_web_shortcut);
     connect(_new_action(&Notepad::select_all_act, "select_all_act", QStringLiteral("Select All"),
                         QKeySequence::SelectAll),
             &QAction::triggered, editor, &CodeEditor::selectAll);
@@ -163,6 +180,49 @@ void Notepad::_create_actions()
         {&Notepad::autosave_15min_act, "autosave_15min_act", "Every 15 minutes", 15},
         {&Notepad::autosave_30min_act, "autosave_30min_act", "Every 30 minutes", 30},
     }));
+
+    // Edit and Markdown: the commands that change the text in one step.
+    MarkdownEditing::Commands md;
+    const auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
+    md.goto_line = _new_action(&Notepad::goto_act, "goto_act", QStringLiteral("Go To…"), key("Ctrl+G"));
+    md.time_date = _new_action(&Notepad::time_date_act, "time_date_act", QStringLiteral("Time/Date"), key("F5"));
+    md.collapse_blank_lines = _new_action(&Notepad::collapse_blank_lines_act, "collapse_blank_lines_act",
+                                          QStringLiteral("Collapse Blank Lines"));
+    md.insert_blank_lines = _new_action(&Notepad::insert_blank_lines_act, "insert_blank_lines_act",
+                                        QStringLiteral("Insert Blank Lines"));
+    md.normalize_unicode = _new_action(&Notepad::normalize_unicode_act, "normalize_unicode_act",
+                                       QStringLiteral("Normalize Unicode (NFC)"));
+    md.headings = {
+        _new_action(&Notepad::insert_h1_act, "insert_h1_act", QStringLiteral("Heading 1"), key("Ctrl+1")),
+        _new_action(&Notepad::insert_h2_act, "insert_h2_act", QStringLiteral("Heading 2"), key("Ctrl+2")),
+        _new_action(&Notepad::insert_h3_act, "insert_h3_act", QStringLiteral("Heading 3"), key("Ctrl+3")),
+        _new_action(&Notepad::insert_h4_act, "insert_h4_act", QStringLiteral("Heading 4"), key("Ctrl+4")),
+        _new_action(&Notepad::insert_h5_act, "insert_h5_act", QStringLiteral("Heading 5"), key("Ctrl+5")),
+        _new_action(&Notepad::insert_h6_act, "insert_h6_act", QStringLiteral("Heading 6"), key("Ctrl+6")),
+    };
+    md.unordered_list = _new_action(&Notepad::insert_ul_act, "insert_ul_act", QStringLiteral("Unordered List"));
+    md.ordered_list = _new_action(&Notepad::insert_ol_act, "insert_ol_act", QStringLiteral("Ordered List"));
+    md.checkbox = _new_action(&Notepad::insert_checkbox_act, "insert_checkbox_act", QStringLiteral("Checkbox"));
+    md.emphasis = _new_action(&Notepad::insert_emphasis_act, "insert_emphasis_act",
+                              QStringLiteral("Emphasis (Italic)"), key("Ctrl+I"));
+    md.strong = _new_action(&Notepad::insert_strong_act, "insert_strong_act", QStringLiteral("Strong (Bold)"),
+                            key("Ctrl+B"));
+    md.strong_emphasis = _new_action(&Notepad::insert_strong_emphasis_act, "insert_strong_emphasis_act",
+                                     QStringLiteral("Strong Emphasis (Bold Italic)"), key("Ctrl+Shift+B"));
+    md.highlight = _new_action(&Notepad::insert_highlight_act, "insert_highlight_act", QStringLiteral("Highlight"));
+    md.strikethrough = _new_action(&Notepad::insert_strikethrough_act, "insert_strikethrough_act",
+                                   QStringLiteral("Strikethrough"));
+    md.quote = _new_action(&Notepad::insert_quote_act, "insert_quote_act", QStringLiteral("Quote"));
+    md.code_block = _new_action(&Notepad::insert_code_block_act, "insert_code_block_act", QStringLiteral("Code Block"),
+                                key("Ctrl+Shift+K"));
+    md.image = _new_action(&Notepad::insert_image_act, "insert_image_act", QStringLiteral("Image..."));
+    md.hyperlink = _new_action(&Notepad::insert_hyperlink_act, "insert_hyperlink_act", QStringLiteral("Hyperlink..."),
+                               key("Ctrl+K"));
+    md.horizontal_rule = _new_action(&Notepad::insert_hr_act, "insert_hr_act", QStringLiteral("Horizontal Rule"));
+    md.table = _new_action(&Notepad::insert_table_act, "insert_table_act", QStringLiteral("Table Template"));
+    _markdown->set_commands(md);
+    _keyboard->set_command(
+        _new_action(&Notepad::keyboards_act, "keyboards_act", QStringLiteral("Language Switch\u2026")));
 }
 
 void Notepad::_create_menus()
@@ -183,7 +243,30 @@ void Notepad::_create_menus()
     edit->addSeparator();
     edit->addActions({cut_act, copy_act, paste_act});
     edit->addSeparator();
-    edit->addAction(select_all_act);
+    edit->addActions({find_act, find_next_act, replace_act, replace_all_act, goto_act});
+    edit->addSeparator();
+    edit->addAction(search_web_act);
+    edit->addSeparator();
+    edit->addActions({select_all_act, time_date_act});
+    edit->addSeparator();
+    edit->addActions({collapse_blank_lines_act, insert_blank_lines_act});
+    edit->addSeparator();
+    edit->addAction(normalize_unicode_act);
+
+    QMenu* markdown = bar->addMenu(QStringLiteral("&Markdown"));
+    QMenu* heading = markdown->addMenu(QStringLiteral("Heading"));
+    heading->addActions({insert_h1_act, insert_h2_act, insert_h3_act, insert_h4_act, insert_h5_act, insert_h6_act});
+    markdown->addSeparator();
+    markdown->addActions({insert_ul_act, insert_ol_act, insert_checkbox_act});
+    markdown->addSeparator();
+    markdown->addActions({insert_emphasis_act, insert_strong_act, insert_strong_emphasis_act, insert_highlight_act,
+                          insert_strikethrough_act});
+    markdown->addSeparator();
+    markdown->addActions({insert_quote_act, insert_code_block_act});
+    markdown->addSeparator();
+    markdown->addActions({insert_image_act, insert_hyperlink_act});
+    markdown->addSeparator();
+    markdown->addActions({insert_hr_act, insert_table_act});
 
     QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
     format->addActions({font_act, wrap_act});
@@ -210,6 +293,8 @@ void Notepad::_create_menus()
     QMenu* settings_menu = bar->addMenu(QStringLiteral("&Settings"));
     settings_menu->addAction(reopen_last_act);
     settings_menu->addSeparator();
+    settings_menu->addAction(keyboards_act);
+    settings_menu->addSeparator();
     QMenu* autosave_interval = settings_menu->addMenu(QStringLiteral("Auto-Save Interval"));
     autosave_interval->addActions(
         {autosave_disabled_act, autosave_2min_act, autosave_5min_act, autosave_15min_act, autosave_30min_act});
@@ -224,12 +309,14 @@ void Notepad::_connect_signals()
     connect(_view.get(), &EditorView::status_message, this, &Notepad::_show_status);
     connect(_highlighter.get(), &WordHighlighter::status_message, this, &Notepad::_show_status);
     connect(_preferences.get(), &PreferencesStore::status_message, this, &Notepad::_show_status);
+    connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };
     connect(_autosaver.get(), &Autosaver::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed, this, save);
     connect(_counters.get(), &StatusCounters::preferences_changed, this, save);
     connect(_highlighter.get(), &WordHighlighter::preferences_changed, this, save);
     connect(_word_index.get(), &WordIndexSettings::preferences_changed, this, save);
+    connect(_keyboard.get(), &KeyboardSwitcher::preferences_changed, this, save);
     connect(_view.get(), &EditorView::preferences_changed_deferred, _preferences.get(),
             &PreferencesStore::_schedule_preferences_save);
     connect(_preferences.get(), &PreferencesStore::save_due, this, save);
@@ -237,6 +324,8 @@ void Notepad::_connect_signals()
     // Autosave's reports that concern the window.
     connect(_autosaver.get(), &Autosaver::title_changed, this, &Notepad::_update_title);
     connect(_autosaver.get(), &Autosaver::save_as_requested, this, [this] { save_file_as(); });
+    connect(_recovery_offer.get(), &RecoveryOffer::status_message, this, &Notepad::_show_status);
+    connect(_recovery_offer.get(), &RecoveryOffer::open_here_requested, this, &Notepad::_open_recovered_copy);
 
     // A click on the word counter toggles the word index overlay.
     connect(_counters.get(), &StatusCounters::word_counter_clicked, _word_index.get(),
@@ -247,6 +336,8 @@ void Notepad::_connect_signals()
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);
+    connect(editor, &CodeEditor::web_search_requested, _find.get(), &FindReplace::launch_web_search);
+    connect(editor, &CodeEditor::sorkuvai_search_requested, _find.get(), &FindReplace::launch_sorkuvai_search);
 
     connect(editor->document(), &QTextDocument::modificationChanged, this, &Notepad::_update_title);
 }

@@ -10,15 +10,22 @@
 #include "documents/autosaver.h"
 #include "documents/background_load.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "documents/sandbox_access.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_backend.h"
+#include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "platform/platform_integration.h"
+#include "settings/app_data.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
+#include "ui/file_dialog_guard.h"
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
@@ -30,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace kavrel {
 
@@ -74,7 +82,8 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
 
     // The areas with their state and timers, the status bar's labels in their order, then the
     // commands, menus, wiring and extra shortcuts.
-    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir);
+    _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
+                  environment.keyboard ? std::move(environment.keyboard) : make_keyboard_backend());
     _build_status_bar();
     _create_actions();
     _create_menus();
@@ -104,8 +113,23 @@ Notepad::~Notepad()
     disconnect(editor, nullptr, this, nullptr);
 }
 
-void Notepad::_create_areas(const QString& program_dir)
+void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard)
 {
+    // Keyboard switching stops while any file dialog is open, whoever opens it.
+    _keyboard = std::make_unique<KeyboardSwitcher>(std::move(keyboard), this, status);
+    const QPointer<KeyboardSwitcher> switcher(_keyboard.get());
+    auto file_dialogs = std::make_shared<FileDialogGuard>(
+        std::move(_prompts),
+        [switcher] {
+            if (switcher)
+                switcher->_pre_file_dialog();
+        },
+        [switcher] {
+            if (switcher)
+                switcher->_post_file_dialog();
+        });
+    _prompts = file_dialogs;
+
     _document = std::make_unique<DocumentState>(_home_dir);
     _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir});
     default_directory = _default_start_directory();
@@ -119,15 +143,23 @@ void Notepad::_create_areas(const QString& program_dir)
         const auto* app = qobject_cast<const KavrelApplication*>(QCoreApplication::instance());
         return app ? app->_kavrel_os_palette : std::nullopt;
     });
+    _recovery_offer = std::make_unique<RecoveryOffer>(*_prompts, *_desktop, app_data_dir(_home_dir, _macos_is_sandboxed()),
+                                                      _program_path, this);
 
     // Boxes of the real Qt prompts take the dialog style sheet of the moment; the prompts may
     // be shared beyond this window's life, and then show plain boxes.
-    if (auto* qt_prompts = dynamic_cast<QtPrompts*>(_prompts.get())) {
+    if (auto* qt_prompts = dynamic_cast<QtPrompts*>(&file_dialogs->inner())) {
         qt_prompts->set_style_sheet_provider([window = QPointer<const Notepad>(this)] {
             return window ? window->_theme->_make_dialog_stylesheet() : QString();
         });
     }
     _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _markdown = std::make_unique<MarkdownEditing>(editor, *_prompts, this);
+    _markdown->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _keyboard->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
+    _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
+    _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
+    _find->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
 }
 
 void Notepad::_build_status_bar()
@@ -143,8 +175,7 @@ void Notepad::_build_status_bar()
             font.setPointSize(app_font.pointSize());
         status->setFont(font);
     }
-    layout_label = new QLabel(status);
-    layout_label->setObjectName(QStringLiteral("layout_label"));
+    layout_label = _keyboard->layout_label;
     for (QWidget* label :
          std::initializer_list<QWidget*>{_counters->reading_time_label, _highlighter->word_match_label,
                                          _counters->words_label, _counters->sentences_label, _counters->chars_label,
@@ -220,9 +251,21 @@ void Notepad::open_requested_file(const QString& path)
         _open_file_path(path);
 }
 
+void Notepad::open_handed_over_copy(const QString& path)
+{
+    _recovery_offer->open_handed_over(path);
+}
+
 void Notepad::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Work left behind by windows that ended without saving is offered once the window shows.
+    if (!_recovery_offer->offered()) {
+        QTimer::singleShot(0, this, [this] {
+            _recovery_offer->offer(!_document->current_path && !editor->document()->isModified()
+                                   && editor->documentText().isEmpty());
+        });
+    }
     if (_restore_maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
         _restore_maximized = false;

@@ -33,8 +33,13 @@ class DocumentState;
 class EditorView;
 class FileError;
 struct LoadedDocument;
+class MarkdownEditing;
+class KeyboardBackend;
+class KeyboardSwitcher;
+class FindReplace;
 class PreferencesStore;
 class Prompts;
+class RecoveryOffer;
 class StatusCounters;
 class ThemeController;
 struct UserMessage;
@@ -49,15 +54,17 @@ struct NotepadEnvironment {
     QString program_path;              // default: the running executable
     QString home_dir;                  // default: the user's home folder
     QString program_dir;               // default: the running executable's folder (settings beside it)
+    std::shared_ptr<KeyboardBackend> keyboard; // default: the platform's keyboard layouts
     // The initial file's load, started before the application object (see run_kavrel); by
     // default the window starts it itself when the file is large.
     std::shared_ptr<BackgroundLoad> initial_load;
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
-// and autosave, editor view, counters, highlighting, word index, theme, preferences), owns the
-// commands and menus, wires the areas together and runs the steps that cross them: opening,
-// writing, asking about unsaved changes, applying and saving the preferences, closing.
+// and autosave, the recovery offer, editor view, counters, highlighting, word index, theme,
+// find and replace, Markdown editing, keyboard switching, preferences), owns the commands and menus, wires the areas together and runs the steps
+// that cross them: opening, writing, asking about unsaved changes, applying and saving the
+// preferences, closing.
 // docs/architecture.md names the area class of every feature.
 class Notepad : public QMainWindow {
     Q_OBJECT
@@ -79,6 +86,9 @@ public:
     bool save_file_as(const QString& suggested = QString());
     // An operating-system request to open `path`: asks about unsaved changes first.
     void open_requested_file(const QString& path);
+    // Continues the unsaved copy another window's "Recover Unsaved Work" handed over; this
+    // window then offers no copies itself.
+    void open_handed_over_copy(const QString& path);
 
     QAction* new_act = nullptr;
     QAction* new_window_act = nullptr;
@@ -95,6 +105,11 @@ public:
     QAction* cut_act = nullptr;
     QAction* copy_act = nullptr;
     QAction* paste_act = nullptr;
+    QAction* find_act = nullptr;
+    QAction* find_next_act = nullptr;
+    QAction* replace_act = nullptr;
+    QAction* replace_all_act = nullptr;
+    QAction* search_web_act = nullptr;
     QAction* select_all_act = nullptr;
     QAction* font_act = nullptr;
     QAction* wrap_act = nullptr;
@@ -125,6 +140,21 @@ public:
     QAction* autosave_5min_act = nullptr;
     QAction* autosave_15min_act = nullptr;
     QAction* autosave_30min_act = nullptr;
+    // Edit and Markdown: the editing commands.
+    QAction* goto_act = nullptr;
+    QAction* time_date_act = nullptr;
+    QAction* collapse_blank_lines_act = nullptr;
+    QAction* insert_blank_lines_act = nullptr;
+    QAction* normalize_unicode_act = nullptr;
+    QAction *insert_h1_act = nullptr, *insert_h2_act = nullptr, *insert_h3_act = nullptr;
+    QAction *insert_h4_act = nullptr, *insert_h5_act = nullptr, *insert_h6_act = nullptr;
+    QAction *insert_ul_act = nullptr, *insert_ol_act = nullptr, *insert_checkbox_act = nullptr;
+    QAction *insert_emphasis_act = nullptr, *insert_strong_act = nullptr, *insert_strong_emphasis_act = nullptr;
+    QAction *insert_highlight_act = nullptr, *insert_strikethrough_act = nullptr;
+    QAction *insert_quote_act = nullptr, *insert_code_block_act = nullptr;
+    QAction *insert_image_act = nullptr, *insert_hyperlink_act = nullptr;
+    QAction *insert_hr_act = nullptr, *insert_table_act = nullptr;
+    QAction* keyboards_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -143,7 +173,7 @@ private:
     friend class NotepadProbe;
 
     // --- Construction: areas, commands, menus, wiring
-    void _create_areas(const QString& program_dir);
+    void _create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard);
     void _build_status_bar();
     void _create_actions();
     void _create_menus();
@@ -193,6 +223,8 @@ private:
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
+    // Takes a recovery copy of this process as an untitled, modified document.
+    void _open_recovered_copy(const QString& path);
 
     // --- Saving
     // A file-name stem from the document's first words, or "".
@@ -240,9 +272,13 @@ private:
     std::unique_ptr<WordHighlighter> _highlighter;
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
+    std::unique_ptr<MarkdownEditing> _markdown;
+    std::unique_ptr<RecoveryOffer> _recovery_offer;
+    std::unique_ptr<KeyboardSwitcher> _keyboard;
+    std::unique_ptr<FindReplace> _find;
 
-    // The applied values of the keys whose areas keep none of their own yet (keyboard
-    // switching, web search, the preview), so that saving writes them back as they came.
+    // The applied values of the keys whose areas keep none of their own yet (the preview), so
+    // that saving writes them back as they came.
     Preferences _carried;
     QString default_directory;
     QMenu* _status_bar_menu = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/prompts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -98,6 +99,35 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
     if (!_autosaver->is_enabled())
         _autosaver->_start_autosave();
     return true;
+}
+
+void Notepad::_open_recovered_copy(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        _show_status(QStringLiteral("Could not read the unsaved copy %1").arg(path), 5000);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::optional<DecodedText> decoded = decode_text_bytes(bytes);
+    QString text = decoded ? decoded->text : decode_utf8_lenient(bytes).text;
+    unify_newlines(text);
+    {
+        const QSignalBlocker blocker(editor);
+        editor->setPlainText(text);
+    }
+    _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
+    // Untitled and modified: the next save asks where, and closing asks first.
+    _document->reset_to_untitled();
+    _autosaver->adopt_recovery_copy(path);
+    editor->document()->setModified(true);
+    _update_title();
+    _counters->_update_status_bar();
+    _update_export_menu_visibility();
+    if (!_autosaver->is_enabled())
+        _autosaver->_start_autosave();
+    _show_status(QStringLiteral("Recovered unsaved work"), 3000);
 }
 
 void Notepad::open_file()

@@ -12,6 +12,8 @@
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "settings/preference_schema.h"
 #include "settings/preference_table.h"
 #include "settings/preferences_store.h"
@@ -44,8 +46,10 @@ void Notepad::_apply_preferences(const Preferences& p)
     _theme->apply_preferences(p);
     _highlighter->apply_preferences(p);
     _word_index->apply_preferences(p);
+    _keyboard->apply_preferences(p);
+    _find->apply_preferences(p);
 
-    // Keyboard switching, web search and the preview keep their applied values here.
+    // The preview keeps its applied values here.
     _carried = p;
     _restore_last_session = p.reopen_last_file_on_launch;
     set_checked_quietly(reopen_last_act, _restore_last_session);
@@ -148,6 +152,8 @@ Preferences Notepad::_preference_values() const
     _theme->store_preferences(p);
     _highlighter->store_preferences(p);
     _word_index->store_preferences(p);
+    _keyboard->store_preferences(p);
+    _find->store_preferences(p);
     p.reopen_last_file_on_launch = _restore_last_session;
     return p;
 }

@@ -53,6 +53,8 @@ int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
     app._main_window = window.get();
     if (!icon.isNull())
         window->setWindowIcon(icon);
+    if (args.recovery_copy)
+        window->open_handed_over_copy(*args.recovery_copy);
     window->show();
     return app.exec();
 }

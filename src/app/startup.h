@@ -14,6 +14,8 @@ inline constexpr char APP_USER_MODEL_ID[] = "ostrevan.kavrel";
 struct StartupArguments {
     std::optional<QString> initial_file;
     bool new_window_empty = false;
+    // "--open-recovery-copy=<path>": a copy that another window's recovery offer handed over.
+    std::optional<QString> recovery_copy;
 };
 
 // Reads the arguments after the program name: the flag is present when any argument equals

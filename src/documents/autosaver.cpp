@@ -5,6 +5,7 @@
 #include "documents/autosave_files.h"
 #include "documents/autosave_log.h"
 #include "documents/document_state.h"
+#include "documents/recovery_copies.h"
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
 #include "platform/monotonic_clock.h"
@@ -281,6 +282,8 @@ std::optional<QString> Autosaver::_write_failure_copy(const QString& text)
         const QString target = QDir::toNativeSeparators(
             QDir(*folder).filePath(failure_copy_name(_document.current_path, QDateTime::currentDateTime())));
         atomic_write_text(target, text);
+        // While this window runs, start-up in other windows leaves the copy alone.
+        note_window_copy(*folder, QCoreApplication::applicationPid(), target);
         _write_autosave_log(failure_copy_log_message(target));
         return target;
     } catch (...) {
@@ -343,6 +346,12 @@ void Autosaver::_clear_recovery_file()
     const std::optional<QString> old = std::exchange(_recovery_path, std::nullopt);
     if (old)
         QFile::remove(*old);
+}
+
+void Autosaver::adopt_recovery_copy(const QString& path)
+{
+    _clear_recovery_file();
+    _recovery_path = path;
 }
 
 // --- The recovery folder commands ----------------------------------------------------------

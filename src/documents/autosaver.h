@@ -93,6 +93,9 @@ public:
     // Forgets the recovery copy of the current stretch of work and deletes it.
     void _clear_recovery_file();
     const std::optional<QString>& recovery_path() const { return _recovery_path; }
+    // Makes `path` (a recovery copy named for this process) the recovery copy of the current
+    // stretch of work, so that autosave rewrites it and a save or close removes it.
+    void adopt_recovery_copy(const QString& path);
     bool recovery_in_progress() const { return _recovery_in_progress; }
     void _view_recovery_folder();
     void _empty_recovery_folder();

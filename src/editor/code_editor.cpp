@@ -609,7 +609,12 @@ void CodeEditor::mouseReleaseEvent(QMouseEvent* event)
 
 QTextCursor CodeEditor::_word_cursor_at(const QPoint& pos) const
 {
-    QTextCursor cursor = cursorForPosition(pos);
+    return _word_cursor(cursorForPosition(pos));
+}
+
+QTextCursor CodeEditor::_word_cursor(QTextCursor cursor)
+{
+    cursor.clearSelection();
     // The toolkit's word under a caret in white space is the word before it; a position with
     // white space (or the paragraph's edge) on both sides has no word under it.
     const QString text = cursor.block().text();

@@ -122,6 +122,9 @@ public:
     // entries, with the search entries in front when there is something to search for.
     // The caller owns the menu.
     QMenu* _build_context_menu(const QPoint& pos);
+    // The word under `cursor`'s position, selected on a copy; no selection when the position
+    // has white space (or the paragraph's edge) on both sides.
+    static QTextCursor _word_cursor(QTextCursor cursor);
 
     SpacedPlainTextDocumentLayout* spacingLayout() const { return _spacing_layout; }
     LineNumberArea* lineNumberAreaWidget() const { return lineNumberArea; }

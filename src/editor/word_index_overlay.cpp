@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/word_index_overlay.h"
 
+#include "analysis/paragraph_counts.h"
 #include "appearance/theme.h"
 #include "editor/code_editor.h"
 #include "editor/editor_geometry.h"
@@ -188,19 +189,20 @@ void WordIndexOverlay::_rebuild_cache()
     ++_cache_rebuilds;
     _cache_dirty = false;
     _block_word_cache.clear();
-    _cached_spans.clear();
 
+    // Only the numbering is made here: each paragraph's word count comes from the counts the
+    // status counters keep per paragraph when they follow this document, so a rebuild reads
+    // no text; otherwise the paragraph is scanned.
     const QTextDocument* document = _editor->document();
     _block_word_cache.resize(static_cast<std::size_t>(document->blockCount()));
     int next_number = 1;
     std::size_t index = 0;
     for (QTextBlock block = document->begin(); block.isValid() && index < _block_word_cache.size();
          block = block.next(), ++index) {
-        const std::size_t before = _cached_spans.size();
-        append_word_spans(block.text(), _cached_spans);
-        const int count = static_cast<int>(_cached_spans.size() - before);
+        const std::optional<qsizetype> kept = ParagraphCounts::words_in(block);
+        const int count = static_cast<int>(kept ? *kept : qsizetype(extract_word_spans(block.text()).size()));
         if (count > 0) {
-            _block_word_cache[index] = {next_number, static_cast<int>(before), count};
+            _block_word_cache[index] = {next_number, count};
             next_number += count;
         }
     }
@@ -272,15 +274,15 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
         if (block.isVisible() && bottom >= paint_top && entry.span_count > 0) {
             const int block_position = block.position();
             const int block_length = block.length() - 1;
-            QString block_text; // fetched only when a word's width must be measured
+            const QString block_text = block.text();
+            const std::vector<WordSpan> spans = extract_word_spans(block_text);
+            const int span_count = std::min(entry.span_count, static_cast<int>(spans.size()));
             const auto word_width = [&](const WordSpan& span) {
-                if (block_text.isNull())
-                    block_text = block.text();
                 const QStringView word = QStringView(block_text).mid(span.start, span.end - span.start);
                 return metrics.horizontalAdvance(word.toString());
             };
-            for (int i = 0; i < entry.span_count; ++i) {
-                const WordSpan& span = _cached_spans[static_cast<std::size_t>(entry.span_offset + i)];
+            for (int i = 0; i < span_count; ++i) {
+                const WordSpan& span = spans[static_cast<std::size_t>(i)];
                 // A stale cache may describe a paragraph that has since become shorter.
                 if (span.end > block_length)
                     break;

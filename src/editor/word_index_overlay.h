@@ -22,8 +22,9 @@ class CodeEditor;
 // word's number as a small label just above it. A transparent child of the editor lying over
 // the viewport and the clear strip above it; it never takes mouse input and starts hidden.
 //
-// The words are those of the word counter (append_word_spans), found paragraph by paragraph
-// and kept in a cache with the running number of each paragraph's first word.
+// The words are those of the word counter (append_word_spans). A cache holds the running number
+// of each paragraph's first word, made from the word counts kept per paragraph
+// (ParagraphCounts) when the document has them; a paragraph's spans are found when it is drawn.
 // During an edit burst (begin_edit_burst until invalidate_cache or end_edit_burst) the stale
 // cache stays in use and partial repaints are skipped, so typing never rebuilds it.
 class WordIndexOverlay : public QWidget {
@@ -36,11 +37,10 @@ public:
         QString text;
     };
 
-    // The words of one paragraph in the cache: the number of its first word and where its
-    // spans lie in the shared span list. A paragraph without words has a count of 0.
+    // The words of one paragraph in the cache: the number of its first word and how many words
+    // it has. A paragraph without words has a count of 0.
     struct BlockWords {
         int first_number = 0;
-        int span_offset = 0;
         int span_count = 0;
     };
 
@@ -113,9 +113,9 @@ private:
     QString _text_color_name = QStringLiteral("white");
     QString _label_alignment_name = QStringLiteral("right");
     bool _cache_dirty = true;
-    // Indexed by block number; blocks past the end have no words.
+    // Indexed by block number; blocks past the end have no words. The spans themselves are
+    // found when a paragraph is drawn.
     std::vector<BlockWords> _block_word_cache;
-    std::vector<WordSpan> _cached_spans;
     bool _suppress_repaint = false;
     bool _skip_rebuild = false;
     quint64 _cache_rebuilds = 0;

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -36,6 +37,13 @@ struct Choice {
     QString icon_theme_name;
 };
 
+// What a box with a list of tickable entries answered: the button chosen (as choose() gives
+// it) and the indices of the entries ticked at that moment, in list order.
+struct ItemsChoice {
+    int choice = -1;
+    QList<int> ticked;
+};
+
 // Every message box, question, file dialog, input dialog and chooser goes through this
 // interface, so that tests can answer them without a real dialog ever opening.
 class Prompts {
@@ -56,6 +64,11 @@ public:
     // pressing Escape returns the index of the first Reject button (-1 when there is none).
     virtual int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                        const QList<Choice>& choices, int default_index) = 0;
+
+    // A box with `text`, the `items` as a list of tick boxes (all ticked at first) and labelled
+    // buttons. Closing it answers as choose() does, with nothing ticked.
+    virtual ItemsChoice choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                                     const QStringList& items, const QList<Choice>& choices, int default_index) = 0;
 
     // File dialogs: the chosen path, or an empty string when cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,

@@ -3,6 +3,11 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -23,6 +28,17 @@ QMessageBox::Icon to_qt(PromptIcon icon)
     case PromptIcon::Question: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
+}
+
+// The button box role of a labelled button; QMessageBox's roles have the same values.
+QDialogButtonBox::ButtonRole button_role(ChoiceRole role)
+{
+    switch (role) {
+    case ChoiceRole::Reject: return QDialogButtonBox::RejectRole;
+    case ChoiceRole::Action: return QDialogButtonBox::ActionRole;
+    case ChoiceRole::Accept: break;
+    }
+    return QDialogButtonBox::AcceptRole;
 }
 
 constexpr std::pair<StandardButton, QMessageBox::StandardButton> kButtonMap[] = {
@@ -94,12 +110,7 @@ int QtPrompts::choose(QWidget* parent, PromptIcon icon, const QString& title, co
     int escape_index = -1;
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const Choice& c = choices[i];
-        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
-        if (c.role == ChoiceRole::Reject)
-            role = QMessageBox::RejectRole;
-        else if (c.role == ChoiceRole::Action)
-            role = QMessageBox::ActionRole;
-        QPushButton* button = box.addButton(c.label, role);
+        QPushButton* button = box.addButton(c.label, static_cast<QMessageBox::ButtonRole>(button_role(c.role)));
         if (!c.icon_theme_name.isEmpty()) {
             QIcon themed = QIcon::fromTheme(c.icon_theme_name);
             button->setIcon(themed.isNull() ? box.style()->standardIcon(QStyle::SP_FileDialogDetailedView) : themed);
@@ -115,6 +126,56 @@ int QtPrompts::choose(QWidget* parent, PromptIcon icon, const QString& title, co
     box.exec();
     const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
     return index >= 0 ? index : escape_index;
+}
+
+ItemsChoice QtPrompts::choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                                    const QStringList& items, const QList<Choice>& choices, int default_index)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setStyleSheet(style_sheet());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QHBoxLayout;
+    auto* icon_label = new QLabel(&dialog);
+    const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
+                                              QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxQuestion};
+    icon_label->setPixmap(dialog.style()->standardIcon(pixmaps[static_cast<int>(icon)]).pixmap(32, 32));
+    heading->addWidget(icon_label, 0, Qt::AlignTop);
+    auto* text_label = new QLabel(text, &dialog);
+    text_label->setWordWrap(true);
+    heading->addWidget(text_label, 1);
+    layout->addLayout(heading);
+    auto* list = new QListWidget(&dialog);
+    for (const QString& item : items) {
+        auto* entry = new QListWidgetItem(item, list);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Checked);
+    }
+    layout->addWidget(list);
+    auto* box = new QDialogButtonBox(&dialog);
+    int chosen = -1;
+    int escape_index = -1;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const Choice& c = choices[i];
+        QPushButton* button = box->addButton(c.label, button_role(c.role));
+        if (c.role == ChoiceRole::Reject && escape_index < 0)
+            escape_index = static_cast<int>(i);
+        if (i == default_index)
+            button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, i] {
+            chosen = static_cast<int>(i);
+            dialog.done(QDialog::Accepted);
+        });
+    }
+    layout->addWidget(box);
+    if (dialog.exec() != QDialog::Accepted || chosen < 0)
+        return {escape_index, {}};
+    ItemsChoice answer{chosen, {}};
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            answer.ticked.append(i);
+    }
+    return answer;
 }
 
 QString QtPrompts::open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

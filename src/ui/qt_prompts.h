@@ -21,6 +21,8 @@ public:
                             PromptIcon icon = PromptIcon::Question) override;
     int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                const QList<Choice>& choices, int default_index) override;
+    ItemsChoice choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                             const QStringList& items, const QList<Choice>& choices, int default_index) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,

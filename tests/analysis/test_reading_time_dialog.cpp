@@ -6,6 +6,7 @@
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
+#include "support/child_widget.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -25,15 +26,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-template <typename T>
-T* child(const QWidget& dialog, const char* name)
-{
-    T* found = dialog.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("the dialog has no %s", name);
-    return found;
-}
 
 QList<QWidget*> speed_rows(const QWidget& dialog)
 {

@@ -77,6 +77,43 @@ private Q_SLOTS:
         QCOMPARE(file.last(), QStringLiteral("E&xit|") + QKeySequence(QKeySequence::Quit).toString(QKeySequence::PortableText));
     }
 
+    void markdown_and_editing_commands()
+    {
+        WindowFixture f;
+        QMenu* markdown = nullptr;
+        QMenu* edit = nullptr;
+        for (QAction* a : f.window->menuBar()->actions()) {
+            if (a->text() == QLatin1String("&Markdown"))
+                markdown = a->menu();
+            else if (a->text() == QLatin1String("&Edit"))
+                edit = a->menu();
+        }
+        QVERIFY(markdown && edit);
+        QCOMPARE(entries(markdown),
+                 QStringList({"Heading ▸", "—", "Unordered List|", "Ordered List|", "Checkbox|", "—",
+                              "Emphasis (Italic)|Ctrl+I", "Strong (Bold)|Ctrl+B",
+                              "Strong Emphasis (Bold Italic)|Ctrl+Shift+B", "Highlight|", "Strikethrough|", "—",
+                              "Quote|", "Code Block|Ctrl+Shift+K", "—", "Image...|", "Hyperlink...|Ctrl+K", "—",
+                              "Horizontal Rule|", "Table Template|"}));
+        QCOMPARE(entries(markdown->actions().at(0)->menu()),
+                 QStringList({"Heading 1|Ctrl+1", "Heading 2|Ctrl+2", "Heading 3|Ctrl+3", "Heading 4|Ctrl+4",
+                              "Heading 5|Ctrl+5", "Heading 6|Ctrl+6"}));
+        const QStringList edits = entries(edit);
+        for (const char* entry : {"Go To…|Ctrl+G", "Time/Date|F5", "Collapse Blank Lines|", "Insert Blank Lines|",
+                                  "Normalize Unicode (NFC)|"})
+            QVERIFY2(edits.contains(QString::fromUtf8(entry)), entry);
+        QCOMPARE(edits.mid(edits.indexOf(QStringLiteral("Select All|Ctrl+A"))),
+                 QStringList({"Select All|Ctrl+A", "Time/Date|F5", "—", "Collapse Blank Lines|", "Insert Blank Lines|",
+                              "—", "Normalize Unicode (NFC)|"}));
+
+        // The commands reach their area, and its messages the status bar.
+        f.window->editor->setPlainText(QStringLiteral("a\n\n\n\nb"));
+        f.window->findChild<QAction*>(QStringLiteral("collapse_blank_lines_act"))->trigger();
+        QCOMPARE(f.window->status->currentMessage(), QStringLiteral("Collapsed 1 blank block(s)"));
+        f.window->findChild<QAction*>(QStringLiteral("insert_h2_act"))->trigger();
+        QCOMPARE(f.window->editor->documentText(), QStringLiteral("## a\n\nb"));
+    }
+
     void view_menu_entries_in_order()
     {
         WindowFixture f;

@@ -41,6 +41,30 @@ private Q_SLOTS:
         QCOMPARE(parsed.new_window_empty, flag);
     }
 
+    // A copy handed over by another window's recovery offer: the path after the '=', never
+    // taken for the initial file.
+    void recovery_copy_argument_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("copy"); // "<none>" when none
+        QTest::addColumn<QString>("file");
+        QTest::newRow("copy alone") << QStringList{"--open-recovery-copy=/k/recovery-7-100000.txt"}
+                                    << "/k/recovery-7-100000.txt" << "<none>";
+        QTest::newRow("first copy wins, file kept")
+            << QStringList{"--open-recovery-copy=/a b/r.txt", "--open-recovery-copy=/c", "x.txt"} << "/a b/r.txt"
+            << "x.txt";
+        QTest::newRow("without '=' it is just an option") << QStringList{"--open-recovery-copy", "y"} << "<none>" << "y";
+    }
+    void recovery_copy_argument()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, copy);
+        QFETCH(QString, file);
+        const StartupArguments parsed = parse_startup_arguments(args);
+        QCOMPARE(parsed.recovery_copy.value_or(QStringLiteral("<none>")), copy);
+        QCOMPARE(parsed.initial_file.value_or(QStringLiteral("<none>")), file);
+    }
+
     void logging_rules_default_only_when_unset()
     {
         qunsetenv("QT_LOGGING_RULES");

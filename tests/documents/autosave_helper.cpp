@@ -9,6 +9,11 @@
 //   autosave_helper recovery <home> <text>
 //     A Kavrel window in <home> gets <text> typed into its untitled document; one autosave tick
 //     writes the recovery copy, whose path goes to standard output. Then it waits to be killed.
+//   autosave_helper offer <home>
+//     A Kavrel window in <home> runs its start-up recovery offer, answering Open with every
+//     entry ticked. Standard output gets "offered <entry>" for each listed copy, "here <text>"
+//     for the copy opened in the window, "handed <path>" for each one handed to a new window,
+//     then "done". Then it waits to be killed.
 //   autosave_helper log <log file> <tag> <lines>
 //     Three threads append <lines> lines each to the autosave log <log file>, then exit.
 #include "app/notepad.h"
@@ -100,6 +105,29 @@ int run_recovery(int argc, char** argv)
     return app.exec();
 }
 
+int run_offer(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    auto prompts = std::make_shared<test::ScriptedPrompts>();
+    auto desktop = std::make_shared<test::RecordingDesktop>();
+    QList<int> all;
+    for (int i = 0; i < 64; ++i)
+        all << i;
+    prompts->answer_items(0, all);
+    Notepad window(std::nullopt, true, test::home_environment(home, prompts, desktop));
+    NotepadProbe(window).recovery_offer().offer(true);
+    for (const QString& item : prompts->last_items())
+        std::printf("offered %s\n", item.toUtf8().constData());
+    if (window.editor->document()->isModified())
+        std::printf("here %s\n", window.editor->documentText().toUtf8().constData());
+    for (const test::RecordingDesktop::Launch& launch : desktop->launches)
+        std::printf("handed %s\n", launch.arguments.join(QLatin1Char(' ')).toUtf8().constData());
+    std::printf("done\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 int run_log(char** argv)
 {
     const QString log = QString::fromLocal8Bit(argv[2]);
@@ -127,9 +155,11 @@ int main(int argc, char** argv)
         return run_loop(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "recovery") == 0)
         return run_recovery(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "offer") == 0)
+        return run_offer(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "log") == 0)
         return run_log(argv);
-    std::fprintf(stderr, "usage: autosave_helper loop <home> <target> <first index> | recovery <home> <text> | log <log> <tag> "
-                         "<lines>\n");
+    std::fprintf(stderr, "usage: autosave_helper loop <home> <target> <first index> | recovery <home> <text> | offer <home> "
+                         "| log <log> <tag> <lines>\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The word index overlay on a real editor: running numbers, edit bursts, label geometry, the
 // label font, colours and painting.
+#include "analysis/paragraph_counts.h"
 #include "editor/word_index_overlay.h"
 #include "editor_test_support.h"
 
@@ -84,6 +85,28 @@ private Q_SLOTS:
         QCOMPARE(four.width(), four_end.x() - four_start.x());
         QCOMPARE(four.top(), four_start.y() + f.editor.wordIndexTopMargin() - 8);
         QCOMPARE(four.height(), int(0.52 * four_start.height()));
+    }
+
+    void numbers_follow_the_counts_kept_per_paragraph()
+    {
+        // With the counters' per-paragraph counts on the document, the numbering reads them
+        // instead of the text; edits and the end of those counts change nothing visible.
+        OverlayEditor f(QStringLiteral("one two three\n\nfour five"));
+        QVERIFY(f.exposed);
+        auto kept = std::make_unique<ParagraphCounts>(f.editor.document());
+        QTextCursor cursor(f.editor.document());
+        cursor.insertText(QStringLiteral("zero, minus one.\n"));
+        f.overlay().invalidate_cache();
+        QCOMPARE(label_texts(f.labels()), numbers(1, 8));
+        const auto fourth = f.overlay()._cache_entry(3);
+        QVERIFY(fourth);
+        QCOMPARE(fourth->first_number, 7);
+        QCOMPARE(fourth->span_count, 2);
+
+        kept.reset();
+        cursor.insertText(QStringLiteral("more "));
+        f.overlay().invalidate_cache();
+        QCOMPARE(label_texts(f.labels()), numbers(1, 9));
     }
 
     void labels_keep_their_numbers_until_the_burst_is_over()

@@ -7,8 +7,12 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
+#include "documents/recovery_offer.h"
 #include "editor/editor_view.h"
 #include "editor/word_index_settings.h"
+#include "markdown/markdown_editing.h"
+#include "keyboard/keyboard_switcher.h"
+#include "find/find_replace.h"
 #include "settings/preferences_store.h"
 
 #include <QMenu>
@@ -33,7 +37,11 @@ public:
     WordHighlighter& highlighter() const { return *w._highlighter; }
     WordIndexSettings& word_index() const { return *w._word_index; }
     ThemeController& theme() const { return *w._theme; }
+    FindReplace& find() const { return *w._find; }
     PreferencesStore& preferences() const { return *w._preferences; }
+    MarkdownEditing& markdown() const { return *w._markdown; }
+    RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
+    KeyboardSwitcher& keyboard() const { return *w._keyboard; }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const

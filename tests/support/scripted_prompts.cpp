@@ -2,6 +2,30 @@
 #include "support/scripted_prompts.h"
 
 namespace kavrel::test {
+namespace {
+
+// The labels of a box's buttons, the index Escape chooses (the first Reject, or -1) and the
+// default button's label.
+struct LabelledButtons {
+    QStringList labels;
+    int escape = -1;
+    QString default_label;
+};
+
+LabelledButtons labelled_buttons(const QList<Choice>& choices, int default_index)
+{
+    LabelledButtons out;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        out.labels << choices[i].label;
+        if (out.escape < 0 && choices[i].role == ChoiceRole::Reject)
+            out.escape = static_cast<int>(i);
+    }
+    if (default_index >= 0 && default_index < out.labels.size())
+        out.default_label = out.labels[default_index];
+    return out;
+}
+
+} // namespace
 
 QString ScriptedPrompts::button_name(StandardButton b)
 {
@@ -20,6 +44,10 @@ QString ScriptedPrompts::button_name(StandardButton b)
 // "may be used uninitialized" warning in GCC 12.
 void ScriptedPrompts::answer_button(StandardButton b) { answers_.emplace_back(std::in_place_type<StandardButton>, b); }
 void ScriptedPrompts::answer_choice(int index) { answers_.emplace_back(std::in_place_type<int>, index); }
+void ScriptedPrompts::answer_items(int index, QList<int> ticked)
+{
+    answers_.emplace_back(std::in_place_type<ItemsChoice>, ItemsChoice{index, std::move(ticked)});
+}
 void ScriptedPrompts::answer_path(const QString& path) { answers_.emplace_back(std::in_place_type<QString>, path); }
 void ScriptedPrompts::answer_text(std::optional<QString> text)
 {
@@ -99,19 +127,27 @@ StandardButton ScriptedPrompts::question(QWidget*, const QString& title, const Q
 int ScriptedPrompts::choose(QWidget*, PromptIcon, const QString& title, const QString& text,
                             const QList<Choice>& choices, int default_index)
 {
-    QStringList labels;
-    int escape = -1;
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        labels << choices[i].label;
-        if (escape < 0 && choices[i].role == ChoiceRole::Reject)
-            escape = static_cast<int>(i);
-    }
-    const QString def = default_index >= 0 && default_index < labels.size() ? labels[default_index] : QString();
+    const auto [labels, escape, def] = labelled_buttons(choices, default_index);
     const std::optional<int> answer = take<int>({QStringLiteral("choose"), title, text, labels, def});
     if (!answer)
         return escape;
     if (*answer < -1 || *answer >= labels.size())
         problems_ << QStringLiteral("choice %1 out of range for \"%2\"").arg(*answer).arg(title);
+    return *answer;
+}
+
+ItemsChoice ScriptedPrompts::choose_items(QWidget*, PromptIcon, const QString& title, const QString& text,
+                                          const QStringList& items, const QList<Choice>& choices, int default_index)
+{
+    const auto [labels, escape, def] = labelled_buttons(choices, default_index);
+    last_items_ = items;
+    const std::optional<ItemsChoice> answer = take<ItemsChoice>({QStringLiteral("choose_items"), title, text, labels, def});
+    if (!answer)
+        return {escape, {}};
+    for (int i : answer->ticked) {
+        if (i < 0 || i >= items.size())
+            problems_ << QStringLiteral("ticked entry %1 out of range for \"%2\"").arg(i).arg(title);
+    }
     return *answer;
 }
 

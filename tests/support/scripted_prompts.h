@@ -24,10 +24,12 @@ public:
     };
 
     using Answer = std::variant<StandardButton, int, QString, std::optional<QString>, std::optional<QFont>,
-                                std::optional<QColor>>;
+                                std::optional<QColor>, ItemsChoice>;
 
     void answer_button(StandardButton b);
     void answer_choice(int index);
+    // For a choose_items box: the button's index and the entries ticked.
+    void answer_items(int index, QList<int> ticked);
     // For file dialogs: the path returned ("" for a cancelled dialog).
     void answer_path(const QString& path);
     void answer_text(std::optional<QString> text);
@@ -36,6 +38,8 @@ public:
 
     const QList<Record>& records() const { return records_; }
     const Record& last() const { return records_.back(); }
+    // The entries of the last choose_items box.
+    const QStringList& last_items() const { return last_items_; }
     void clear_records() { records_.clear(); }
     QStringList problems() const { return problems_; }
     qsizetype unused_answers() const { return static_cast<qsizetype>(answers_.size()); }
@@ -49,6 +53,8 @@ public:
                             StandardButton default_button, PromptIcon icon = PromptIcon::Question) override;
     int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                const QList<Choice>& choices, int default_index) override;
+    ItemsChoice choose_items(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                             const QStringList& items, const QList<Choice>& choices, int default_index) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
@@ -67,6 +73,7 @@ private:
     QList<Record> records_;
     std::deque<Answer> answers_;
     QStringList problems_;
+    QStringList last_items_;
 };
 
 } // namespace kavrel::test

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""CPU per keystroke of a real editor binary with a large file open, under a private Xvfb.
+
+    bench/keystroke_cpu.py [--keys 5] [--perf OUT.data] [--] PROGRAM FILE [ARGS...]
+
+Starts Xvfb, runs PROGRAM FILE (for kavrel: a copy of the binary in a temporary folder, with a
+temporary HOME, so no settings are touched), waits until the window is shown and the process
+has been idle for a while, then types one character at a time with xdotool. For each key it
+reads the CPU time of all the process's threads (/proc/PID/task/*/schedstat, nanoseconds)
+before and every 5 ms after, until the process has been idle for 1.5 s, and reports:
+
+  cpu_ms    CPU spent because of the key
+  busy_ms   time from the key to the last moment the process used CPU (more than 1 ms in a
+            5 ms poll; the caret's blinking repaints count too, so on a loaded machine this
+            stretches out)
+  peak100   the most CPU used in any 100 ms window after the key (100 means busy throughout)
+
+CPU times are the robust figures; on a machine shared with other work the wall-clock ones
+(busy_ms, peak100) mostly show how long the process had to wait for a core.
+
+With --perf, `perf record -g` follows the process while the keys are typed.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+IDLE_SECONDS = 1.5
+POLL_SECONDS = 0.005
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def follow(pid, start_cpu, start_time):
+    """Samples (seconds since start, CPU ns since start) until the process is idle."""
+    samples = [(0.0, 0)]
+    last_busy = time.monotonic()
+    last_cpu = start_cpu
+    while time.monotonic() - last_busy < IDLE_SECONDS:
+        time.sleep(POLL_SECONDS)
+        now = time.monotonic()
+        cpu = cpu_ns(pid)
+        # Under a millisecond in a 5 ms poll is the event loop's own noise, not work.
+        if cpu - last_cpu > 1_000_000:
+            last_busy = now
+        last_cpu = cpu
+        samples.append((now - start_time, cpu - start_cpu))
+    return samples
+
+
+def wait_idle(pid, timeout=600):
+    deadline = time.monotonic() + timeout
+    quiet_since = time.monotonic()
+    last = cpu_ns(pid)
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        cpu = cpu_ns(pid)
+        if cpu - last > 2_000_000:
+            quiet_since = time.monotonic()
+        last = cpu
+        if time.monotonic() - quiet_since > 2.0:
+            return
+    raise SystemExit("the program never became idle")
+
+
+def peak_in_window(samples, window):
+    best = 0
+    j = 0
+    for i, (t, cpu) in enumerate(samples):
+        while samples[j][0] < t - window:
+            j += 1
+        best = max(best, cpu - samples[j][1])
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--keys", type=int, default=5)
+    parser.add_argument("--key", default="x")
+    parser.add_argument("--perf")
+    parser.add_argument("program")
+    parser.add_argument("file")
+    parser.add_argument("args", nargs="*")
+    options = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="keystroke-cpu-")
+    home = os.path.join(work, "home")
+    program_dir = os.path.join(work, "program")
+    os.makedirs(home)
+    os.makedirs(program_dir)
+    program = os.path.join(program_dir, os.path.basename(options.program))
+    shutil.copy2(options.program, program)
+
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = ":" + os.read(read_fd, 64).decode().strip()
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "DBUS", "SESSION"))}
+    env.update(DISPLAY=display, HOME=home, QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="1", LC_ALL="C.UTF-8",
+               XDG_RUNTIME_DIR=os.path.join(work, "runtime"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    app = None
+    perf = None
+    try:
+        app = subprocess.Popen([program, os.path.abspath(options.file), *options.args], env=env, cwd=home,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started = time.monotonic()
+        window = ""
+        while not window:
+            if app.poll() is not None:
+                raise SystemExit(f"the program ended with {app.returncode} before its window appeared")
+            if time.monotonic() - started > 300:
+                raise SystemExit("no window appeared")
+            time.sleep(0.2)
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "."],
+                                    env=env, capture_output=True, text=True).stdout.split("\n")[0].strip()
+        wait_idle(app.pid)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        wait_idle(app.pid)
+        print(f"window {window} ready after {time.monotonic() - started:.1f} s", file=sys.stderr)
+        if options.perf:
+            perf = subprocess.Popen(["perf", "record", "-g", "-q", "-o", options.perf, "-p", str(app.pid)],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+        rows = []
+        for _ in range(options.keys):
+            start_cpu = cpu_ns(app.pid)
+            start_time = time.monotonic()
+            # Sampling starts at once: the key arrives while xdotool is still running.
+            typist = subprocess.Popen(["xdotool", "key", options.key], env=env)
+            samples = follow(app.pid, start_cpu, start_time)
+            typist.wait()
+            cpu_ms = samples[-1][1] / 1e6
+            busy = [t for (t, cpu), (_, before) in zip(samples[1:], samples) if cpu - before > 1_000_000]
+            busy_ms = max(busy, default=0.0) * 1000
+            peak_ms = peak_in_window(samples, 0.1) / 1e6
+            rows.append((cpu_ms, busy_ms, peak_ms))
+            if os.environ.get("KEYSTROKE_CPU_TRACE"):
+                print([(round(t * 1000), round(c / 1e6, 1)) for t, c in samples if c], file=sys.stderr)
+            print(f"key: cpu_ms {cpu_ms:7.1f}  busy_ms {busy_ms:7.0f}  peak100 {peak_ms:6.1f}")
+        print("median: cpu_ms {:.1f}  busy_ms {:.0f}  peak100 {:.1f}".format(
+            *(statistics.median(column) for column in zip(*rows))))
+    finally:
+        if perf:
+            perf.send_signal(signal.SIGINT)
+            perf.wait()
+        if app:
+            app.kill()
+            app.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keyboard switching as a user meets it: two real Control taps toggle the layout and the
+// status bar's label, and a shortcut such as Ctrl+S between taps is no tap. The program runs
+// on a stand-in backend (see kavrel_fake_keyboard_main.cpp) that records each switch and the
+// label shown after it.
+#include "e2e_test.h"
+
+#include <QFile>
+#include <QTest>
+
+class KeyboardEndToEndTest : public E2eTest {
+    Q_OBJECT
+
+protected Q_SLOTS:
+    void init()
+    {
+        E2eTest::init();
+        // The same program, on the stand-in keyboard backend.
+        const QString program = program_dir() + QStringLiteral("/kavrel");
+        QVERIFY(QFile::remove(program));
+        QVERIFY(QFile::copy(QStringLiteral(KAVREL_FAKE_KEYBOARD_BINARY), program));
+    }
+
+private Q_SLOTS:
+    void double_control_toggles_the_layout_and_chords_do_not();
+
+private:
+    QStringList record_lines() const
+    {
+        return QString::fromUtf8(file_bytes(home_file(QStringLiteral("switches.log"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+void KeyboardEndToEndTest::double_control_toggles_the_layout_and_chords_do_not()
+{
+    const QString note = home_file(QStringLiteral("note.txt"));
+    QVERIFY(write_bytes(note, "draft"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KAVREL_FAKE_KEYBOARD"), home_file(QStringLiteral("switches.log")));
+    QProcess* app = launch({note}, env);
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+
+    // Two taps: Tamil.
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    const QStringList to_tamil{QStringLiteral("activate 00000449"), QStringLiteral("label Keyboard: Tamil")};
+    QVERIFY2(wait_until([&] { return record_lines() == to_tamil; }, kStepTimeoutMs), qPrintable(record_lines().join('|')));
+
+    // A tap, Ctrl+S (which saves), a tap: no switch. The saved file shows Ctrl+S was handled.
+    QVERIFY(type(*main, QStringLiteral(" more")));
+    QVERIFY(wait_window(app, named(QStringLiteral("note.txt* - Kavrel")), kStepTimeoutMs));
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("ctrl+s"), QStringLiteral("Control_L")}));
+    QVERIFY(wait_until([&] { return file_bytes(note).contains(" more"); }, kStepTimeoutMs));
+    QVERIFY(wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kStepTimeoutMs));
+
+    // Ctrl+S disarms any first tap; then two taps: back to English. Only these two switches
+    // were ever made.
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s"), QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    const QStringList back{QStringLiteral("activate 00000449"), QStringLiteral("label Keyboard: Tamil"),
+                           QStringLiteral("activate 00000409"), QStringLiteral("label Keyboard: English")};
+    QVERIFY2(wait_until([&] { return record_lines().size() >= 4; }, kStepTimeoutMs), qPrintable(record_lines().join('|')));
+    QCOMPARE(record_lines(), back);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+QTEST_GUILESS_MAIN(KeyboardEndToEndTest)
+#include "test_e2e_keyboard.moc"
