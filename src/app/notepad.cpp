@@ -262,7 +262,7 @@ void Notepad::showEvent(QShowEvent* event)
     // Work left behind by windows that ended without saving is offered once the window shows.
     if (!_recovery_offer->offered()) {
         QTimer::singleShot(0, this, [this] {
-            _recovery_offer->offer(!_document->current_path && !editor->document()->isModified()
+            _recovery_offer->offer(!_awaiting_background_open && !_document->current_path && !editor->document()->isModified()
                                    && editor->documentText().isEmpty());
         });
     }
@@ -278,11 +278,11 @@ void Notepad::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    _abandon_background_open();
     _document->_release_document_lock();
     _autosaver->_clear_recovery_file();
     if (!_preferences->reset_pending())
         _save_preferences();
+    _abandon_background_open();
     event->accept();
 }
 

@@ -210,16 +210,22 @@ private:
     // The window's half of an open: the read and decoded file becomes the document, or the
     // reason it cannot is reported (when `notify_errors`). True when the document was replaced.
     bool _open_loaded(std::variant<LoadedDocument, UserMessage> loaded, bool notify_errors, bool show_status);
-    void _load_initial_path(const QString& path);
-    // What follows the open of the initial file: the status message and last-session fallback
-    // of a failure, or forgetting the fallback.
-    void _after_initial_open(const QString& path, bool opened);
-    // A large initial file loads on a thread while the window shows it is loading (title,
-    // status message, the editor read-only); its result then opens as any other.
+    // What a file opened at start-up is: the one the launch names (told of every failure, then
+    // falling back to the last session's file), the last session's own (silent), or that fallback.
+    enum class StartupOpen { Initial, LastSession, LastSessionFallback };
+    // Opens a file at start-up. A large one loads on a thread while the window shows that it
+    // is loading; its result then opens as any other. A small one opens at once.
+    void _load_initial_path(const QString& path, StartupOpen kind = StartupOpen::Initial);
+    // What follows a start-up open: for the launch's file, the status message and fallback of a
+    // failure, or forgetting the fallback; for the fallback, the message that it opened.
+    void _after_startup_open(const QString& path, StartupOpen kind, bool opened);
     void _finish_background_open();
     // Drops a load still running, and the loading state with it; for every other change of the
     // document and for closing.
     void _abandon_background_open();
+    // The loading state: title, read-only editor, the commands that change or write the
+    // document off, autosave held.
+    void _set_loading_state(bool loading);
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
@@ -293,6 +299,7 @@ private:
     std::optional<QString> _last_session_file;
     std::shared_ptr<BackgroundLoad> _background_open;
     bool _awaiting_background_open = false;
+    StartupOpen _background_open_kind = StartupOpen::Initial;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;
 };

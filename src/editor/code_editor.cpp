@@ -146,6 +146,8 @@ void CodeEditor::setPlainTextPieces(std::vector<QString>& pieces)
 
 void CodeEditor::paste_plain_text()
 {
+    if (isReadOnly())
+        return;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data || !data->hasText())

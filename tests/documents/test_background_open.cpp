@@ -8,7 +8,12 @@
 #include "editor/code_editor.h"
 #include "support/window_fixture.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QStatusBar>
@@ -41,6 +46,26 @@ qsizetype thread_count()
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     return tasks.exists() ? tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() : -1;
+}
+
+// A settings file that remembers `path` as the last opened file.
+QByteArray settings_remembering(const QString& path)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("last_opened_file"), path}}).toJson();
+}
+
+// The last opened file as the settings file at `settings_path` keeps it.
+QString remembered_file(const QString& settings_path)
+{
+    QFile file(settings_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no settings file)");
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("last_opened_file")).toString();
+}
+
+bool is_loading(const Notepad& w)
+{
+    return w.windowTitle().contains(QStringLiteral("(loading…)"));
 }
 
 // What the user meets after an open: the text, the format state, the lock, the counters, the
@@ -161,18 +186,120 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
-    void closing_while_loading_asks_nothing_and_leaves_no_thread()
+    void last_session_file_loads_in_the_background_data()
+    {
+        QTest::addColumn<bool>("launch_file_gone");
+        QTest::addColumn<QString>("status_after"); // %1: the file's path
+
+        QTest::newRow("reopened at start, silently") << false << QString();
+        QTest::newRow("the fallback of a launch's file that is gone")
+            << true << QStringLiteral("Opened last session file: %1");
+    }
+
+    void last_session_file_loads_in_the_background()
+    {
+        QFETCH(bool, launch_file_gone);
+        QFETCH(QString, status_after);
+        QTemporaryDir dir;
+        // Line feeds only: saving writes the file back as it was, and no conversion is announced.
+        const QByteArray bytes =
+            large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES).replace("\r\n", "\n");
+        const QString path = write_file(dir, QStringLiteral("large.txt"), bytes);
+        QVERIFY(!path.isEmpty());
+        const std::optional<QString> launch_file =
+            launch_file_gone ? std::optional(dir.filePath(QStringLiteral("gone.txt"))) : std::nullopt;
+
+        WindowFixture f(WindowFixture::Settings{settings_remembering(path)}, {}, launch_file);
+        Notepad& w = *f.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("large.txt (loading…) - Kavrel"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Loading %1…").arg(path));
+        QVERIFY(w.editor->isReadOnly());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!is_loading(w), 20000);
+        QCOMPARE(NotepadProbe(w).document().current_path, path);
+        QCOMPARE(w.editor->documentText(), QString::fromUtf8(bytes));
+        QCOMPARE(w.windowTitle(), QStringLiteral("large.txt - Kavrel"));
+        QVERIFY(!w.editor->isReadOnly());
+        QVERIFY(NotepadProbe(w).document()._holds_document_lock());
+        QCOMPARE(w.statusBar()->currentMessage(), status_after.isEmpty() ? QString() : status_after.arg(path));
+        QStringList titles;
+        for (const auto& record : f.prompts->records())
+            titles << record.title;
+        QCOMPARE(titles, launch_file_gone ? QStringList{QStringLiteral("File Not Found")} : QStringList{});
+        QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    void nothing_changes_or_writes_the_document_while_it_loads()
     {
         QTemporaryDir dir;
-        const QString path =
-            write_file(dir, QStringLiteral("large.txt"), large_text(8 * BACKGROUND_LOAD_MIN_BYTES));
+        // Line feeds only: saving writes the file back as it was, and no conversion is announced.
+        const QByteArray bytes =
+            large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES).replace("\r\n", "\n");
+        const QString path = write_file(dir, QStringLiteral("large.txt"), bytes);
         QVERIFY(!path.isEmpty());
-        const qsizetype threads_before = thread_count();
 
         WindowFixture f(path);
         Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        QVERIFY(is_loading(w));
+        const QList<QAction*> changers = {w.save_act,         w.save_as_act,       w.undo_act,      w.redo_act,
+                                          w.cut_act,          w.paste_act,         w.replace_act,   w.replace_all_act,
+                                          w.time_date_act,    w.normalize_unicode_act, w.insert_h1_act,
+                                          w.insert_table_act, w.insert_hyperlink_act};
+        for (QAction* command : changers)
+            QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
+
+        // Asked all the same, a save refuses without a dialog; typing and the plain paste are
+        // turned away; an autosave tick writes no copy even of a document marked modified.
+        QVERIFY(!w.save_file());
+        QVERIFY(!w.save_file_as());
+        w.editor->setFocus();
+        QTest::keyClicks(w.editor, QStringLiteral("typed"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        w.editor->paste_plain_text();
+        QVERIFY(w.editor->documentText().isEmpty());
+        w.editor->document()->setModified(true);
+        probe.autosaver()._autosave();
+        QVERIFY(!probe.autosaver().recovery_path());
+        QVERIFY(f.prompts->records().isEmpty());
+
+        // Once the text is in, every command works again, and a save writes the file as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(!is_loading(w), 20000);
+        for (QAction* command : changers)
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
+        QVERIFY(!w.editor->isReadOnly());
+        QVERIFY(!w.editor->document()->isModified());
+        QVERIFY(w.save_file());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == bytes);
+        QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    void closing_while_loading_asks_nothing_leaves_no_thread_and_keeps_the_last_file_data()
+    {
+        QTest::addColumn<bool>("named_at_launch");
+        QTest::newRow("the launch's file loading") << true;
+        QTest::newRow("the last session's file loading") << false;
+    }
+
+    void closing_while_loading_asks_nothing_leaves_no_thread_and_keeps_the_last_file()
+    {
+        QFETCH(bool, named_at_launch);
+        QTemporaryDir dir;
+        const QString large =
+            write_file(dir, QStringLiteral("large.txt"), large_text(8 * BACKGROUND_LOAD_MIN_BYTES));
+        const QString previous = write_file(dir, QStringLiteral("previous.txt"), "earlier\n");
+        QVERIFY(!large.isEmpty() && !previous.isEmpty());
+        // What the settings remember stays so: the file that was loading never became the document.
+        const QString remembered = named_at_launch ? previous : large;
+        const qsizetype threads_before = thread_count();
+
+        WindowFixture f(WindowFixture::Settings{settings_remembering(remembered)}, {},
+                        named_at_launch ? std::optional(large) : std::nullopt);
+        Notepad& w = *f.window;
         w.show();
-        QVERIFY(w.windowTitle().contains(QStringLiteral("loading")));
+        QVERIFY(is_loading(w));
         QVERIFY(w.close());
 
         QCOMPARE(thread_count(), threads_before);
@@ -182,6 +309,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled - Kavrel"));
         QVERIFY(w.editor->documentText().isEmpty());
         QVERIFY(!NotepadProbe(w).document().current_path);
+        QCOMPARE(remembered_file(f.settings_path()), remembered);
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
