@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Launch to idle of real editor programs under Xvfb, the way a user meets an open from the
 // command line: the time until the program's first top-level window is mapped, the time until
-// the program has gone quiet (its CPU time stops growing), and its peak resident memory (VmHWM).
+// the program has gone quiet (its CPU time stops growing), the CPU time it took to get there (all
+// its threads; steadier than the times on a busy machine) and its peak resident memory (VmHWM).
 //
 //   bench_launch [--runs N] [--kavrel PATH] [--baseline PATH] [--size WxH] FILE...
 //
@@ -50,6 +51,7 @@ struct Run {
     double mapped_s = -1; // first top-level window mapped
     double idle_s = -1;   // last CPU activity before the quiet period
     double peak_mib = -1;
+    double cpu_s = -1;    // CPU time (user + system, all threads) spent until idle
 };
 
 double seconds_since(Clock::time_point start, Clock::time_point t)
@@ -174,6 +176,7 @@ Run measure(xcb_connection_t* x, const Editor& editor, const std::string& file, 
         }
         if (run.mapped_s >= 0 && now - last_growth >= QUIET) {
             run.idle_s = seconds_since(start, last_growth);
+            run.cpu_s = double(last_ticks) / double(::sysconf(_SC_CLK_TCK));
             break;
         }
         if (now - start > GIVE_UP)
@@ -268,20 +271,23 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    std::printf("%-11s %-34s %10s %10s %10s   (median of %d)\n", "editor", "file", "mapped", "idle", "peak", runs);
+    std::printf("%-11s %-34s %10s %10s %10s %10s   (median of %d)\n", "editor", "file", "mapped", "idle", "cpu",
+                "peak", runs);
     for (const Editor& editor : editors) {
         for (const std::string& file : files) {
-            std::vector<double> mapped, idle, peak;
+            std::vector<double> mapped, idle, cpu, peak;
             for (int r = 0; r < runs; ++r) {
                 const Run run = measure(x, editor, file, display);
                 mapped.push_back(run.mapped_s);
                 idle.push_back(run.idle_s);
+                cpu.push_back(run.cpu_s);
                 peak.push_back(run.peak_mib);
             }
             char peak_text[32];
             std::snprintf(peak_text, sizeof peak_text, "%.0f MiB", median(peak));
-            std::printf("%-11s %-34s %10s %10s %10s\n", editor.name.c_str(), fs::path(file).filename().c_str(),
-                        cell(median(mapped)).c_str(), cell(median(idle)).c_str(), peak_text);
+            std::printf("%-11s %-34s %10s %10s %10s %10s\n", editor.name.c_str(), fs::path(file).filename().c_str(),
+                        cell(median(mapped)).c_str(), cell(median(idle)).c_str(), cell(median(cpu)).c_str(),
+                        peak_text);
             std::fflush(stdout);
         }
     }
