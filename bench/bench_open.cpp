@@ -8,7 +8,9 @@
 #include "editor/code_editor.h"
 #include "documents/document_loader.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QSignalBlocker>
+#include <QTextDocument>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -89,7 +91,10 @@ BENCHMARK(BM_OpenFiftyMiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 // The steps of that open one by one, each timed alone on the same file: reading and decoding
 // (what the background load takes off the window's thread), the text into the editor, the
 // line spacing applied again and the first counts.
-enum class OpenStep { ReadAndDecode, InsertText, ApplySpacing, FirstCounts };
+// BareInsert puts the same text into a QTextDocument of its own with the toolkit's plain-text
+// layout and nothing listening: what the toolkit's insertion costs by itself, set beside
+// InsertText, which adds the editor and whatever listens to its document.
+enum class OpenStep { ReadAndDecode, InsertText, ApplySpacing, FirstCounts, BareInsert };
 
 void BM_OpenStep(benchmark::State& state)
 {
@@ -137,6 +142,14 @@ void BM_OpenStep(benchmark::State& state)
         case OpenStep::FirstCounts:
             probe.counters()._update_status_bar();
             break;
+        case OpenStep::BareInsert: {
+            QTextDocument bare;
+            bare.setDocumentLayout(new QPlainTextDocumentLayout(&bare));
+            bare.setUndoRedoEnabled(false);
+            bare.setPlainText(std::get<LoadedDocument>(loaded).text);
+            benchmark::DoNotOptimize(bare.blockCount());
+            break;
+        }
         }
 
         state.PauseTiming();
@@ -154,6 +167,7 @@ BENCHMARK(BM_OpenStep)
     ->Arg(int(OpenStep::InsertText))
     ->Arg(int(OpenStep::ApplySpacing))
     ->Arg(int(OpenStep::FirstCounts))
+    ->Arg(int(OpenStep::BareInsert))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
