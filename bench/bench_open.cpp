@@ -53,6 +53,19 @@ double status_mib(const QByteArray& field)
     return 0;
 }
 
+// An empty window on screen, its home and program folder in `places`, which keeps the settings
+// file out of the build tree.
+std::unique_ptr<Notepad> shown_window(const QTemporaryDir& places)
+{
+    NotepadEnvironment env;
+    env.home_dir = places.path();
+    env.program_dir = places.path();
+    auto window = std::make_unique<Notepad>(std::nullopt, false, env);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
 void BM_OpenFiftyMiB(benchmark::State& state)
 {
     if (!QFileInfo::exists(kFile)) {
@@ -62,14 +75,8 @@ void BM_OpenFiftyMiB(benchmark::State& state)
     const double rss_before = peak_rss_mib();
     for (auto _ : state) {
         state.PauseTiming();
-        // A temporary home and program folder keep the settings file out of the build tree.
         QTemporaryDir places;
-        NotepadEnvironment env;
-        env.home_dir = places.path();
-        env.program_dir = places.path();
-        auto window = std::make_unique<Notepad>(std::nullopt, false, env);
-        window->show();
-        QCoreApplication::processEvents();
+        std::unique_ptr<Notepad> window = shown_window(places);
         state.ResumeTiming();
 
         if (!NotepadProbe(*window)._open_file_path(kFile, false, true))
@@ -106,12 +113,7 @@ void BM_OpenStep(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir places;
-        NotepadEnvironment env;
-        env.home_dir = places.path();
-        env.program_dir = places.path();
-        auto window = std::make_unique<Notepad>(std::nullopt, false, env);
-        window->show();
-        QCoreApplication::processEvents();
+        std::unique_ptr<Notepad> window = shown_window(places);
         NotepadProbe probe(*window);
         auto load = [&] { return load_text_document({kFile, places.path(), places.path(), false}); };
         std::variant<LoadedDocument, UserMessage> loaded;
