@@ -8,6 +8,7 @@
 #include "app/window_title.h"
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
+#include "documents/background_load.h"
 #include "documents/document_state.h"
 #include "documents/recovery_offer.h"
 #include "documents/sandbox_access.h"
@@ -59,6 +60,12 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     _initial_file = std::move(initial_file);
     _restore_last_session = restore_last_session;
     _restore_flag = restore_last_session;
+    // A large initial file is read and decoded on a thread of its own while the window is built.
+    _background_open = std::move(environment.initial_load);
+    if (!_background_open && _initial_file) {
+        _background_open = BackgroundLoad::start_if_large(
+            {*_initial_file, _home_dir, QDir::currentPath(), _macos_is_sandboxed()});
+    }
 
     // Editor and preview side by side; the preview waits hidden until asked for.
     editor = new CodeEditor(this);
@@ -209,6 +216,10 @@ void Notepad::_show_status(const QString& text, int timeout_ms)
 
 void Notepad::_update_title()
 {
+    if (_background_open) {
+        setWindowTitle(loading_window_title(_background_open->path()));
+        return;
+    }
     setWindowTitle(window_title(_document->current_path, editor->document()->isModified(),
                                 !_document->_holds_document_lock(), _document->damage().has_value()));
 }
@@ -237,6 +248,7 @@ void Notepad::new_file()
 {
     if (!_maybe_save_changes())
         return;
+    _abandon_background_open();
     _autosaver->_clear_recovery_file();
     editor->clear();
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
@@ -277,7 +289,7 @@ void Notepad::showEvent(QShowEvent* event)
     // Work left behind by windows that ended without saving is offered once the window shows.
     if (!_recovery_offer->offered()) {
         QTimer::singleShot(0, this, [this] {
-            _recovery_offer->offer(!_document->current_path && !editor->document()->isModified()
+            _recovery_offer->offer(!_awaiting_background_open && !_document->current_path && !editor->document()->isModified()
                                    && editor->documentText().isEmpty());
         });
     }
@@ -297,6 +309,7 @@ void Notepad::closeEvent(QCloseEvent* event)
     _autosaver->_clear_recovery_file();
     if (!_preferences->reset_pending())
         _save_preferences();
+    _abandon_background_open();
     event->accept();
 }
 

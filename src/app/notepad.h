@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QAction;
 class QActionGroup;
@@ -25,11 +26,13 @@ class QTextBrowser;
 namespace kavrel {
 
 class Autosaver;
+class BackgroundLoad;
 class CodeEditor;
 class Desktop;
 class DocumentState;
 class EditorView;
 class FileError;
+struct LoadedDocument;
 class MarkdownEditing;
 class MarkdownPreview;
 class PdfExport;
@@ -42,6 +45,7 @@ class Prompts;
 class RecoveryOffer;
 class StatusCounters;
 class ThemeController;
+struct UserMessage;
 class WordHighlighter;
 class WordIndexSettings;
 
@@ -54,6 +58,9 @@ struct NotepadEnvironment {
     QString home_dir;                  // default: the user's home folder
     QString program_dir;               // default: the running executable's folder (settings beside it)
     std::shared_ptr<KeyboardBackend> keyboard; // default: the platform's keyboard layouts
+    // The initial file's load, started before the application object (see run_kavrel); by
+    // default the window starts it itself when the file is large.
+    std::shared_ptr<BackgroundLoad> initial_load;
 };
 
 // The main window: one per process, one document at a time. It builds the areas (document
@@ -211,7 +218,25 @@ private:
     // Replaces the document by the file at `path`; true when it did. With `notify_errors`
     // false every failure is silent; with `show_status` false no "Opened" message.
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true);
-    void _load_initial_path(const QString& path);
+    // The window's half of an open: the read and decoded file becomes the document, or the
+    // reason it cannot is reported (when `notify_errors`). True when the document was replaced.
+    bool _open_loaded(std::variant<LoadedDocument, UserMessage> loaded, bool notify_errors, bool show_status);
+    // What a file opened at start-up is: the one the launch names (told of every failure, then
+    // falling back to the last session's file), the last session's own (silent), or that fallback.
+    enum class StartupOpen { Initial, LastSession, LastSessionFallback };
+    // Opens a file at start-up. A large one loads on a thread while the window shows that it
+    // is loading; its result then opens as any other. A small one opens at once.
+    void _load_initial_path(const QString& path, StartupOpen kind = StartupOpen::Initial);
+    // What follows a start-up open: for the launch's file, the status message and fallback of a
+    // failure, or forgetting the fallback; for the fallback, the message that it opened.
+    void _after_startup_open(const QString& path, StartupOpen kind, bool opened);
+    void _finish_background_open();
+    // Drops a load still running, and the loading state with it; for every other change of the
+    // document and for closing.
+    void _abandon_background_open();
+    // The loading state: title, read-only editor, the commands that change or write the
+    // document off, autosave held.
+    void _set_loading_state(bool loading);
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
@@ -290,6 +315,9 @@ private:
     bool _restore_flag = true;
     bool _restore_last_session = true;
     std::optional<QString> _last_session_file;
+    std::shared_ptr<BackgroundLoad> _background_open;
+    bool _awaiting_background_open = false;
+    StartupOpen _background_open_kind = StartupOpen::Initial;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;
 };

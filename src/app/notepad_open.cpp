@@ -7,6 +7,7 @@
 #include "analysis/status_counters.h"
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
+#include "documents/background_load.h"
 #include "documents/decoding.h"
 #include "documents/document_loader.h"
 #include "documents/document_lock.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -41,8 +43,13 @@ void Notepad::_warn_document_open_elsewhere()
 
 bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show_status)
 {
-    std::variant<LoadedDocument, UserMessage> loaded =
-        load_text_document({path, _home_dir, QDir::currentPath(), _macos_is_sandboxed()});
+    _abandon_background_open();
+    return _open_loaded(load_text_document({path, _home_dir, QDir::currentPath(), _macos_is_sandboxed()}),
+                        notify_errors, show_status);
+}
+
+bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, bool notify_errors, bool show_status)
+{
     if (auto* failure = std::get_if<UserMessage>(&loaded)) {
         if (notify_errors) {
             if (failure->severity == MessageSeverity::Warning)
@@ -57,9 +64,15 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     {
         // The load itself is not an edit: nothing that listens for text changes runs.
         const QSignalBlocker blocker(editor);
-        editor->setPlainText(doc.text);
+        if (doc.pieces.empty())
+            editor->setPlainText(doc.text);
+        else
+            editor->setPlainTextPieces(doc.pieces);
     }
     doc.text = QString();
+    // Counted before the spacing lays the visible editor's blocks out anew, which gives every
+    // block a layout: the counters' pass over the text then does not stack on top of those.
+    _counters->_update_status_bar();
     _autosaver->_clear_recovery_file();
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
 
@@ -71,7 +84,6 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
     editor->document()->setModified(false);
     _update_default_directory(doc.path);
     _update_title();
-    _counters->_update_status_bar();
     _update_export_menu_visibility();
     _markdown_preview->_update_markdown_preview_availability();
 
@@ -95,6 +107,7 @@ bool Notepad::_open_file_path(const QString& path, bool notify_errors, bool show
 
 void Notepad::_open_recovered_copy(const QString& path)
 {
+    _abandon_background_open();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         _show_status(QStringLiteral("Could not read the unsaved copy %1").arg(path), 5000);
@@ -134,20 +147,91 @@ void Notepad::open_file()
         _open_file_path(path, true, true);
 }
 
-void Notepad::_load_initial_path(const QString& path)
+void Notepad::_load_initial_path(const QString& path, StartupOpen kind)
 {
     if (path.isEmpty())
         return;
-    if (_open_file_path(path, true, true)) {
+    if (!_background_open || _background_open->path() != path) {
+        _abandon_background_open();
+        _background_open =
+            BackgroundLoad::start_if_large({path, _home_dir, QDir::currentPath(), _macos_is_sandboxed()});
+    }
+    if (_background_open) {
+        // The text comes in through the event loop, after the window is on screen, however soon
+        // the load ends (a load that ended already told no one).
+        _background_open_kind = kind;
+        connect(_background_open.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_open);
+        if (_background_open->is_finished())
+            QMetaObject::invokeMethod(this, &Notepad::_finish_background_open, Qt::QueuedConnection);
+        _set_loading_state(true);
+        _show_status(QStringLiteral("Loading %1…").arg(path), 0);
+        return;
+    }
+    const bool told = kind == StartupOpen::Initial;
+    _after_startup_open(path, kind, _open_file_path(path, told, told));
+}
+
+void Notepad::_finish_background_open()
+{
+    if (!_awaiting_background_open || !_background_open)
+        return;
+    const QString path = _background_open->path();
+    const StartupOpen kind = _background_open_kind;
+    std::variant<LoadedDocument, UserMessage> loaded = _background_open->take_result();
+    _abandon_background_open();
+    const bool told = kind == StartupOpen::Initial;
+    _after_startup_open(path, kind, _open_loaded(std::move(loaded), told, told));
+}
+
+void Notepad::_abandon_background_open()
+{
+    if (!_background_open)
+        return;
+    const bool was_showing = _awaiting_background_open;
+    _background_open.reset(); // stops the reading and waits for its thread
+    if (was_showing) {
+        _set_loading_state(false);
+        status->clearMessage();
+    }
+}
+
+void Notepad::_set_loading_state(bool loading)
+{
+    _awaiting_background_open = loading;
+    // Nothing may change or write the document until its text is all in: the editor takes no
+    // input, the commands that edit, save or export it are off, and autosave writes nothing.
+    editor->setReadOnly(loading);
+    for (QAction* command :
+         {save_act, save_as_act, export_text_pdf_act, export_md_pdf_act, undo_act, redo_act, cut_act, paste_act,
+          find_act, find_next_act, replace_act, replace_all_act, goto_act, time_date_act, collapse_blank_lines_act,
+          insert_blank_lines_act, normalize_unicode_act, insert_h1_act, insert_h2_act, insert_h3_act, insert_h4_act,
+          insert_h5_act, insert_h6_act, insert_ul_act, insert_ol_act, insert_checkbox_act, insert_emphasis_act,
+          insert_strong_act, insert_strong_emphasis_act, insert_highlight_act, insert_strikethrough_act,
+          insert_quote_act, insert_code_block_act, insert_image_act, insert_hyperlink_act, insert_hr_act,
+          insert_table_act}) {
+        if (command)
+            command->setEnabled(!loading);
+    }
+    _autosaver->hold_writes(loading);
+    _update_title();
+}
+
+void Notepad::_after_startup_open(const QString& path, StartupOpen kind, bool opened)
+{
+    if (kind == StartupOpen::LastSession)
+        return;
+    if (kind == StartupOpen::LastSessionFallback) {
+        if (opened)
+            _show_status(QStringLiteral("Opened last session file: %1").arg(path), 3000);
+        return;
+    }
+    if (opened) {
         _last_session_file.reset();
         return;
     }
     _show_status(QStringLiteral("Could not open %1").arg(path), 3000);
-    if (_last_session_file) {
-        const QString fallback = *std::exchange(_last_session_file, std::nullopt);
-        if (_open_file_path(fallback, false, false))
-            _show_status(QStringLiteral("Opened last session file: %1").arg(fallback), 3000);
-    }
+    if (_last_session_file)
+        _load_initial_path(*std::exchange(_last_session_file, std::nullopt), StartupOpen::LastSessionFallback);
 }
 
 } // namespace kavrel

@@ -130,7 +130,7 @@ bool Notepad::_load_preferences()
         if (_initial_file && !_initial_file->isEmpty())
             _last_session_file = stored.last_opened_file;
         else
-            _open_file_path(stored.last_opened_file, false, false);
+            _load_initial_path(stored.last_opened_file, StartupOpen::LastSession);
     }
 
     _preferences->set_cache(dict);
@@ -175,7 +175,7 @@ bool Notepad::_save_preferences()
 
         if (_document->current_path)
             p.last_opened_file = _document->_grant_path.value_or(*_document->current_path);
-        else if (!_restore_last_session)
+        else if (!_restore_last_session || _awaiting_background_open) // a file still loading keeps the old one
             p.last_opened_file = json_text(d.value("last_opened_file", SettingsDict("")));
         else
             p.last_opened_file.clear();

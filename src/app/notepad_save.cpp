@@ -23,6 +23,8 @@ namespace kavrel {
 
 bool Notepad::save_file()
 {
+    if (_awaiting_background_open) // a half-loaded document is never written
+        return false;
     if (!_document->current_path)
         return save_file_as(_suggest_filename());
     return _write_to_path(*_document->current_path);
@@ -36,6 +38,8 @@ QString Notepad::_suggest_filename() const
 
 bool Notepad::save_file_as(const QString& suggested)
 {
+    if (_awaiting_background_open)
+        return false;
     DocumentState& document = *_document;
     const QString initial = save_as_initial_path(suggested, document.current_path, default_directory);
     const QString chosen =

@@ -4,7 +4,12 @@
 #include "app/kavrel_application.h"
 #include "app/notepad.h"
 #include "app/startup.h"
+#include "documents/background_load.h"
+#include "documents/sandbox_access.h"
+#include "platform/large_allocations.h"
 #include "platform/platform_integration.h"
+
+#include <QDir>
 
 #include <memory>
 
@@ -13,6 +18,20 @@ namespace kavrel {
 int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
 {
     apply_logging_rules_default();
+    return_large_allocations_to_system();
+
+    // A large file named on the command line starts loading first of all, so that its reading
+    // and decoding overlap the start of the toolkit and the building of the window.
+    if (!environment.initial_load) {
+        QStringList early_arguments;
+        for (int i = 1; i < argc; ++i)
+            early_arguments << QString::fromLocal8Bit(argv[i]);
+        if (const std::optional<QString> file = parse_startup_arguments(early_arguments).initial_file) {
+            const QString home = environment.home_dir.isEmpty() ? QDir::homePath() : environment.home_dir;
+            environment.initial_load =
+                BackgroundLoad::start_if_large({*file, home, QDir::currentPath(), _macos_is_sandboxed()});
+        }
+    }
     AppShellPlatform& platform = app_shell_platform();
     platform.set_app_user_model_id(QLatin1String(APP_USER_MODEL_ID));
 

@@ -6,9 +6,18 @@
 
 namespace kavrel {
 
+namespace {
+
+QString file_name(const QString& path)
+{
+    return QFileInfo(QDir::fromNativeSeparators(path)).fileName();
+}
+
+} // namespace
+
 QString window_title(const std::optional<QString>& path, bool modified, bool shared, bool damaged)
 {
-    QString title = path ? QFileInfo(QDir::fromNativeSeparators(*path)).fileName() : QStringLiteral("Untitled");
+    QString title = path ? file_name(*path) : QStringLiteral("Untitled");
     if (modified)
         title += QLatin1Char('*');
     if (damaged)
@@ -17,6 +26,11 @@ QString window_title(const std::optional<QString>& path, bool modified, bool sha
         title += QLatin1String(" (open in another window)");
     title += QLatin1String(" - Kavrel");
     return title;
+}
+
+QString loading_window_title(const QString& path)
+{
+    return file_name(path) + QStringLiteral(" (loading…) - Kavrel");
 }
 
 } // namespace kavrel

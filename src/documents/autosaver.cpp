@@ -154,6 +154,8 @@ void Autosaver::_update_autosave_menu(int minutes)
 
 void Autosaver::_autosave()
 {
+    if (_writes_held)
+        return;
     QTextDocument* document = _editor->document();
     if (!_document.current_path) {
         if (document->isModified())

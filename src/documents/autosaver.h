@@ -72,6 +72,8 @@ public:
     void _start_autosave();
     void _stop_autosave();
     bool is_enabled() const { return autosave_enabled; }
+    // While held (the document is still loading) a tick writes nothing; the timer runs on.
+    void hold_writes(bool held) { _writes_held = held; }
     QTimer* timer() const { return autosave_timer; }
     // Stores the interval in minutes (0, 2, 5, 15 or 30; 0 disables), asks for the preferences
     // to be saved, sets the menu's mark and starts or stops autosave, saying so.
@@ -130,6 +132,7 @@ private:
     std::optional<int> _autosave_interval_minutes;
     QTimer* autosave_timer = nullptr;
     bool autosave_enabled = false;
+    bool _writes_held = false;
     bool _autosave_in_progress = false;
     double _autosave_started_at = 0.0;
     bool _autosave_failure_reported = false;

@@ -745,35 +745,43 @@ std::optional<DecodedText> decode_text_bytes(QByteArrayView raw)
     return damaged_utf8(std::move(repair), 0, false);
 }
 
-QString detect_newline_style(QStringView text)
+NewlineCounts count_newlines(QStringView text)
 {
-    qsizetype crlf = 0;
-    qsizetype cr = 0;
-    qsizetype lf = 0;
+    NewlineCounts counts;
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     for (; p != end; ++p) {
         if (*p == u'\n') {
-            ++lf;
+            ++counts.lf;
         } else if (*p == u'\r') {
             if (p + 1 != end && p[1] == u'\n') {
-                ++crlf;
+                ++counts.crlf;
                 ++p;
             } else {
-                ++cr;
+                ++counts.cr;
             }
         }
     }
-    if (crlf == 0 && cr == 0 && lf == 0) {
+    return counts;
+}
+
+QString newline_style(const NewlineCounts& counts)
+{
+    if (counts.crlf == 0 && counts.cr == 0 && counts.lf == 0) {
         return QString();
     }
-    if (crlf >= lf && crlf >= cr) {
+    if (counts.crlf >= counts.lf && counts.crlf >= counts.cr) {
         return QStringLiteral("CRLF");
     }
-    if (lf >= cr) {
+    if (counts.lf >= counts.cr) {
         return QStringLiteral("LF");
     }
     return QStringLiteral("CR");
+}
+
+QString detect_newline_style(QStringView text)
+{
+    return newline_style(count_newlines(text));
 }
 
 void unify_newlines(QString& text)

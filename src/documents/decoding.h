@@ -136,6 +136,23 @@ bool has_wide_ascii_nul_pattern(QByteArrayView raw, int width);
 // -1 when has_wide_ascii_nul_pattern is false.
 int wide_ascii_nul_lane(QByteArrayView raw, int width);
 
+// The line ends of a text by kind; a CR LF pair counts once, as CR LF only.
+struct NewlineCounts {
+    qsizetype crlf = 0;
+    qsizetype cr = 0;
+    qsizetype lf = 0;
+    NewlineCounts& operator+=(const NewlineCounts& other)
+    {
+        crlf += other.crlf;
+        cr += other.cr;
+        lf += other.lf;
+        return *this;
+    }
+};
+NewlineCounts count_newlines(QStringView text);
+// The dominant style of those counts, as detect_newline_style gives it.
+QString newline_style(const NewlineCounts& counts);
+
 // The dominant line-ending style of a text: "" when it has no CR or LF, otherwise "CRLF", "LF"
 // or "CR" by count, ties going to CRLF first and LF second. Only CR and LF count.
 QString detect_newline_style(QStringView text);

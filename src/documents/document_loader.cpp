@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kavrel {
 namespace {
 
@@ -32,6 +35,34 @@ UserMessage too_large(qint64 size)
                            "Kavrel is a plain-text editor and is not designed for very large files.")
                 .arg(QString::number(actual_mb, 'f', 1))
                 .arg(limit_mb)};
+}
+
+// Strict UTF-8 `raw` (after any EF BB BF mark, which `skip` covers) decoded in pieces of about
+// `piece_bytes` bytes, each ending just after a line feed (or at the end). A line feed byte is
+// never part of a longer sequence, so the pieces decode exactly as the whole would. None when the
+// bytes are not strict UTF-8 or hold a NUL: the whole-file rules decide those.
+std::optional<std::vector<QString>> decode_utf8_pieces(QByteArrayView raw, qsizetype skip, qsizetype piece_bytes,
+                                                       const std::atomic<bool>* cancel)
+{
+    if (std::memchr(raw.data(), 0, size_t(raw.size())) != nullptr)
+        return std::nullopt;
+    std::vector<QString> pieces;
+    qsizetype start = skip;
+    while (start < raw.size()) {
+        if (cancel && cancel->load())
+            return std::nullopt;
+        qsizetype end = std::min(raw.size(), start + piece_bytes);
+        if (end < raw.size()) {
+            const qsizetype line_end = raw.indexOf('\n', end - 1);
+            end = line_end < 0 ? raw.size() : line_end + 1;
+        }
+        std::optional<QString> piece = decode_utf8_strict(raw.sliced(start, end - start));
+        if (!piece)
+            return std::nullopt;
+        pieces.push_back(std::move(*piece));
+        start = end;
+    }
+    return pieces;
 }
 
 } // namespace
@@ -69,11 +100,16 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     if (size > MAX_OPEN_FILE_BYTES)
         return too_large(size);
 
-    // One read into a buffer of the final size; one byte more tells a file that grew since.
+    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
+    // byte more tells a file that grew since.
+    const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
+    constexpr qint64 piece = 8 * 1048576;
     QByteArray raw(size + 1, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < raw.size()) {
-        const qint64 n = file.read(raw.data() + filled, raw.size() - filled);
+        if (cancelled())
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
         if (n < 0)
             return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
         if (n == 0)
@@ -84,6 +120,34 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     if (filled > MAX_OPEN_FILE_BYTES)
         return too_large(filled);
     raw.truncate(filled);
+
+    if (cancelled())
+        return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+
+    // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
+    // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
+    if (request.piece_bytes > 0 && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
+        const bool marked = raw.startsWith("\xEF\xBB\xBF");
+        if (std::optional<std::vector<QString>> pieces =
+                decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel)) {
+            raw = QByteArray();
+            LoadedDocument doc;
+            doc.path = *normalized;
+            doc.io_path = io_path;
+            NewlineCounts newlines;
+            for (QString& piece : *pieces) {
+                newlines += count_newlines(piece);
+                unify_newlines(piece);
+            }
+            doc.newline = newline_style(newlines);
+            doc.pieces = std::move(*pieces);
+            doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
+            doc.had_bom = marked;
+            return doc;
+        }
+        if (cancelled())
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+    }
 
     std::optional<DecodedText> decoded = decode_text_bytes(raw);
     raw = QByteArray(); // the decoded copy is all that is needed from here on

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace kavrel {
 
@@ -27,6 +29,10 @@ struct LoadedDocument {
     QString path;     // normalised form: display, settings and the lock key
     QString io_path;  // the string handed to the file layer (kept for sandboxed writes)
     QString text;     // line endings unified to LF
+    // When the request asked for pieces and the file is UTF-8 (with or without its mark): the
+    // text as consecutive runs of whole lines, line endings unified, and `text` empty. A taker
+    // can then let go of each piece once it holds it, and the text is never there twice.
+    std::vector<QString> pieces;
     QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
     bool had_bom = false;
     QString newline;  // "", "CRLF", "LF" or "CR": the dominant style on disk
@@ -40,6 +46,11 @@ struct LoadRequest {
     QString home;        // for a leading "~"
     QString working_dir; // for a relative path
     bool sandboxed = false;
+    // When set and raised, the load stops between steps of its reading and decoding, and its
+    // result (a message no one shows) is to be thrown away.
+    const std::atomic<bool>* cancel = nullptr;
+    // Above 0: a UTF-8 file is decoded into pieces of about this many bytes (see LoadedDocument).
+    qsizetype piece_bytes = 0;
 };
 
 // Reads, checks and decodes a text file without touching any window: the path normalised,

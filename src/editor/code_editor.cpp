@@ -127,8 +127,30 @@ QString CodeEditor::documentText() const
     return separators_to_line_feeds(document()->toRawText());
 }
 
+void CodeEditor::setPlainTextPieces(std::vector<QString>& pieces)
+{
+    // The toolkit's own reset first (undo history, formats, cursor), then the pieces appended
+    // in one edit block without undo, so the layout and listeners see one change.
+    setPlainText(QString());
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor end(doc);
+    end.beginEditBlock();
+    for (QString& piece : pieces) {
+        end.insertText(piece);
+        piece = QString();
+    }
+    end.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    QTextCursor start(doc);
+    setTextCursor(start);
+}
+
 void CodeEditor::paste_plain_text()
 {
+    if (isReadOnly())
+        return;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data || !data->hasText())

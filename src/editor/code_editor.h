@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QNativeGestureEvent;
@@ -53,6 +54,10 @@ public:
     // only paragraph and line separators become line feeds. Every write of the document
     // takes its text from here.
     QString documentText() const;
+
+    // As setPlainText with the concatenation of `pieces`, taking them in order and emptying each
+    // once the document holds it, so the text is never there twice. One change of the document.
+    void setPlainTextPieces(std::vector<QString>& pieces);
 
     // Inserts the clipboard's text as plain text at the cursor, replacing any selection;
     // nothing when the clipboard offers no text or an empty one.
