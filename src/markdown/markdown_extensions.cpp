@@ -195,8 +195,16 @@ void own_texts(cmark_node* block)
     cmark_iter* iter = cmark_iter_new(block);
     for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter);
-        if (ev == CMARK_EVENT_ENTER && node != block)
-            (void)cmark_node_get_literal(node); // copies a borrowed text into the node
+        if (ev != CMARK_EVENT_ENTER || node == block)
+            continue;
+        // Each getter copies a borrowed text into the node.
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+            (void)cmark_node_get_url(node);
+            (void)cmark_node_get_title(node);
+        } else {
+            (void)cmark_node_get_literal(node);
+        }
     }
     cmark_iter_free(iter);
 }
