@@ -187,8 +187,31 @@ std::optional<QString> bare_text(cmark_node* paragraph)
     return plain_text(paragraph);
 }
 
+// Gives every inline under `block` its own copy of its text. The parser leaves inline texts
+// pointing into their block's buffer, so inlines that outlive their block (moved into a new
+// element before the block is freed) must own their text first.
+void own_texts(cmark_node* block)
+{
+    cmark_iter* iter = cmark_iter_new(block);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (ev != CMARK_EVENT_ENTER || node == block)
+            continue;
+        // Each getter copies a borrowed text into the node.
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+            (void)cmark_node_get_url(node);
+            (void)cmark_node_get_title(node);
+        } else {
+            (void)cmark_node_get_literal(node);
+        }
+    }
+    cmark_iter_free(iter);
+}
+
 void move_children(cmark_node* from, cmark_node* to)
 {
+    own_texts(from);
     while (cmark_node* child = cmark_node_first_child(from))
         cmark_node_append_child(to, child);
 }
@@ -314,6 +337,7 @@ void apply_definition_lists(Blocks& blocks)
         if (std::any_of(lines.begin(), first_definition, [](const Line& l) { return l.nodes.empty(); }))
             continue;
 
+        own_texts(paragraph);
         cmark_node* previous = cmark_node_previous(paragraph);
         const bool join = previous && is_definition_list(previous);
         cmark_node* list = join ? previous : new_custom_block(QStringLiteral("<dl>"), QStringLiteral("</dl>"));

@@ -10,6 +10,7 @@ namespace kavrel {
 
 // The page for the preview (dark = the dark-mode decision for screen) or for the PDF (dark=false).
 // Empty optional when no converter is available in this build.
+// Call it from one thread at a time: the code highlighter behind it is not thread-safe.
 std::optional<QString> markdown_to_styled_html(const QString& markdown, const QFont& font, bool dark);
 
 // Task-list boxes: a list item whose text begins with "[ ]" gets "☐ ", one that begins with

@@ -90,12 +90,13 @@ private Q_SLOTS:
         }
         QVERIFY(markdown && edit);
         QCOMPARE(entries(markdown),
-                 QStringList({"Heading ▸", "—", "Unordered List|", "Ordered List|", "Checkbox|", "—",
+                 QStringList({"Preview|Ctrl+Shift+M", "Refresh Preview|Ctrl+Shift+R", "—", "Heading ▸", "—",
+                              "Unordered List|", "Ordered List|", "Checkbox|", "—",
                               "Emphasis (Italic)|Ctrl+I", "Strong (Bold)|Ctrl+B",
                               "Strong Emphasis (Bold Italic)|Ctrl+Shift+B", "Highlight|", "Strikethrough|", "—",
                               "Quote|", "Code Block|Ctrl+Shift+K", "—", "Image...|", "Hyperlink...|Ctrl+K", "—",
                               "Horizontal Rule|", "Table Template|"}));
-        QCOMPARE(entries(markdown->actions().at(0)->menu()),
+        QCOMPARE(entries(markdown->actions().at(3)->menu()),
                  QStringList({"Heading 1|Ctrl+1", "Heading 2|Ctrl+2", "Heading 3|Ctrl+3", "Heading 4|Ctrl+4",
                               "Heading 5|Ctrl+5", "Heading 6|Ctrl+6"}));
         const QStringList edits = entries(edit);
