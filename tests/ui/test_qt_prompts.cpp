@@ -3,6 +3,7 @@
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -104,6 +105,39 @@ private Q_SLOTS:
         QCOMPARE(prompts.choose(nullptr, PromptIcon::Warning, QStringLiteral("Corrupted Settings"), QStringLiteral("text"),
                                 choices, 0),
                  1);
+    }
+
+    // The Font dialog: titled as asked, styled like every other box, the chosen font back on
+    // OK and nothing on Escape.
+    void the_font_dialog_answers_with_its_font()
+    {
+        QtPrompts prompts;
+        prompts.set_style_sheet_provider([] { return QStringLiteral("QDialog { background: #102030; }"); });
+        QFont initial(QStringLiteral("DejaVu Sans"));
+        initial.setPointSize(17);
+        for (const bool accept : {true, false}) {
+            QString title, sheet;
+            std::function<void()> answer = [&] {
+                auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    QTimer::singleShot(10, answer);
+                    return;
+                }
+                title = dialog->windowTitle();
+                sheet = dialog->styleSheet();
+                if (accept)
+                    dialog->accept();
+                else
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, answer);
+            const std::optional<QFont> chosen = prompts.font(nullptr, initial, QStringLiteral("Choose Font"));
+            QCOMPARE(title, QStringLiteral("Choose Font"));
+            QCOMPARE(sheet, QStringLiteral("QDialog { background: #102030; }"));
+            QCOMPARE(chosen.has_value(), accept);
+            if (accept)
+                QCOMPARE(chosen->pointSize(), 17);
+        }
     }
 };
 
