@@ -322,8 +322,9 @@ void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent* event)
     while (block.isValid() && top <= damaged.bottom()) {
         if (block.isVisible() && bottom >= damaged.top()) {
             const QString text = QString::number(number);
-            painter.drawText(QPointF(number_right - metrics.horizontalAdvance(text), top + _first_baseline_offset(block)),
-                             text);
+            const QPointF baseline_start(number_right - metrics.horizontalAdvance(text),
+                                         top + _first_baseline_offset(block));
+            painter.drawText(baseline_start, text);
         }
         block = block.next();
         ++number;

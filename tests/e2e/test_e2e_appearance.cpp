@@ -137,6 +137,11 @@ private:
         return shot.isNull() ? QString() : QColor(shot.pixel(shot.width() * 2 / 3, shot.height() / 2)).name();
     }
 
+    QString stored_theme_mode() const
+    {
+        return json_object(settings_path()).value(QStringLiteral("appearance_theme_mode")).toString();
+    }
+
     // Settings › Appearance... (the menu opens on "Continue where you left off").
     std::optional<XWindow> open_appearance(const QProcess* app, const XWindow& main) const
     {
@@ -177,9 +182,7 @@ void AppearanceEndToEndTest::force_dark_darkens_the_editor_and_survives_a_restar
 
     QVERIFY2(wait_until([&] { return editor_color(*main) == QLatin1String("#1e1f22"); }, kStepTimeoutMs),
              qPrintable(editor_color(*main)));
-    QVERIFY(wait_until(
-        [&] { return json_object(settings_path()).value(QStringLiteral("appearance_theme_mode")) == QLatin1String("dark"); },
-        kStepTimeoutMs));
+    QVERIFY(wait_until([&] { return stored_theme_mode() == QLatin1String("dark"); }, kStepTimeoutMs));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
 
@@ -189,8 +192,7 @@ void AppearanceEndToEndTest::force_dark_darkens_the_editor_and_survives_a_restar
     QVERIFY(main);
     QVERIFY2(wait_until([&] { return editor_color(*main) == QLatin1String("#1e1f22"); }, kStepTimeoutMs),
              qPrintable(editor_color(*main)));
-    QCOMPARE(json_object(settings_path()).value(QStringLiteral("appearance_theme_mode")).toString(),
-             QStringLiteral("dark"));
+    QCOMPARE(stored_theme_mode(), QStringLiteral("dark"));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
 }
@@ -239,8 +241,8 @@ void AppearanceEndToEndTest::gutter_numbers_stand_level_with_their_lines()
         const QList<QPair<int, int>> words = ink_columns(shot, line, 3);
         QVERIFY2(words.size() >= 2, qPrintable(QStringLiteral("no text beside number %1").arg(paragraph + 1)));
         const int number_bottom = numbers[paragraph].second;
-        const int digits_bottom =
-            lowest_ink_row(shot, QRect(words.last().first, top, words.last().second - words.last().first + 1, bottom - top));
+        const QRect digits(QPoint(words.last().first, top), QPoint(words.last().second, bottom));
+        const int digits_bottom = lowest_ink_row(shot, digits);
         QVERIFY2(std::abs(number_bottom - digits_bottom) <= 1,
                  qPrintable(QStringLiteral("paragraph %1: the number's ink ends at row %2, its line's digits' at %3")
                                 .arg(paragraph + 1)
