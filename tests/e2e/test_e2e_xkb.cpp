@@ -2,8 +2,9 @@
 // Keyboard switching on a plain X11 desktop: the real program on an X server whose keymap has
 // two groups, US English and Tamil (InScript), and no IBus. Two Control taps lock the Tamil
 // group on the server, so the «a» key types the Tamil vowel sign ோ; two more go back to English.
-// The «a» key is pressed through XTest, as a keyboard would press it: xdotool would pick the
-// group its key symbol is in. What is checked is what the server and the saved file show.
+// Keys are pressed through XTest, as a keyboard would press them: xdotool locks the group its
+// key symbol is in for each key and restores the group it found afterwards, which would both
+// pick the letter and undo a switch made in the meantime. What is checked is what the server and the saved file show.
 #include "e2e_test.h"
 
 #include <QProcess>
@@ -18,15 +19,18 @@ using kavrel::test::x_locked_group;
 
 namespace {
 
-// Presses and releases the key that carries `keysym_name` in the first group, whatever group
-// is locked: the server makes of it what its keymap's locked group says.
-bool press_physical_key(const QString& display_name, const char* keysym_name)
+// Presses and releases, one after the other, the keys that carry `keysym_names` in the first
+// group, whatever group is locked: the server makes of them what the locked group says.
+bool press_physical_keys(const QString& display_name, std::initializer_list<const char*> keysym_names)
 {
     Display* display = XOpenDisplay(display_name.toLatin1().constData());
     if (!display)
         return false;
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
-    const bool pressed = code != 0 && XTestFakeKeyEvent(display, code, 1, 0) && XTestFakeKeyEvent(display, code, 0, 0);
+    bool pressed = true;
+    for (const char* name : keysym_names) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+        pressed = pressed && code != 0 && XTestFakeKeyEvent(display, code, 1, 0) && XTestFakeKeyEvent(display, code, 0, 0);
+    }
     XSync(display, 0);
     XCloseDisplay(display);
     return pressed;
@@ -71,18 +75,18 @@ void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
     QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
 
     // Two taps: the Tamil group is locked, and «a» types ோ.
-    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    QVERIFY(focus(*main));
+    QVERIFY(press_physical_keys(display(), {"Control_L", "Control_L"}));
     QVERIFY2(wait_until([&] { return x_locked_group(display()) == 1; }, kStepTimeoutMs),
              qPrintable(QString::number(x_locked_group(display()))));
-    QVERIFY(focus(*main));
-    QVERIFY(press_physical_key(display(), "a"));
+    QVERIFY(press_physical_keys(display(), {"a"}));
     QVERIFY(wait_window(app, named(QStringLiteral("note.txt* - Kavrel")), kStepTimeoutMs));
 
     // Two taps again: English, and «a» is «a».
-    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
-    QVERIFY(wait_until([&] { return x_locked_group(display()) == 0; }, kStepTimeoutMs));
     QVERIFY(focus(*main));
-    QVERIFY(press_physical_key(display(), "a"));
+    QVERIFY(press_physical_keys(display(), {"Control_L", "Control_L"}));
+    QVERIFY(wait_until([&] { return x_locked_group(display()) == 0; }, kStepTimeoutMs));
+    QVERIFY(press_physical_keys(display(), {"a"}));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
     QVERIFY(wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kStepTimeoutMs));
     QCOMPARE(file_bytes(note), QStringLiteral("draft \u0BCBa").toUtf8());
