@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard switching as a user meets it: two real Control taps toggle the layout and the
-// status bar's label, and a shortcut such as Ctrl+S between taps is no tap. The program runs
+// status bar's label, a shortcut such as Ctrl+S between taps is no tap, and the Language Switch
+// dialog turns the taps off. The program runs
 // on a stand-in backend (see kavrel_fake_keyboard_main.cpp) that records each switch and the
 // label shown after it.
 #include "e2e_test.h"
 
 #include <QFile>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QTest>
 
 class KeyboardEndToEndTest : public E2eTest {
@@ -23,6 +26,7 @@ protected Q_SLOTS:
 
 private Q_SLOTS:
     void double_control_toggles_the_layout_and_chords_do_not();
+    void language_switch_dialog_turns_the_double_tap_off();
 
 private:
     QStringList record_lines() const
@@ -61,6 +65,45 @@ void KeyboardEndToEndTest::double_control_toggles_the_layout_and_chords_do_not()
                            QStringLiteral("activate 00000409"), QStringLiteral("label Keyboard: English")};
     QVERIFY2(wait_until([&] { return record_lines().size() >= 4; }, kStepTimeoutMs), qPrintable(record_lines().join('|')));
     QCOMPARE(record_lines(), back);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+void KeyboardEndToEndTest::language_switch_dialog_turns_the_double_tap_off()
+{
+    const QString note = home_file(QStringLiteral("note.txt"));
+    QVERIFY(write_bytes(note, "draft"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KAVREL_FAKE_KEYBOARD"), home_file(QStringLiteral("switches.log")));
+    QProcess* app = launch({note}, env);
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(focus(*main));
+
+    // Settings: Continue where you left off, Appearance..., Save Current Settings to,
+    // Language Switch…
+    QVERIFY(choose_in_menu(app, *main, QStringLiteral("alt+s"), QStringList(3, QStringLiteral("Down"))));
+    std::optional<XWindow> dialog = wait_window(app, named(QStringLiteral("Language Switch")), kStepTimeoutMs);
+    QVERIFY(dialog);
+    QVERIFY(focus(*dialog));
+    // The switch's check box has the focus: Space clears it, Return is OK.
+    QVERIFY(keys(*dialog, {QStringLiteral("space"), QStringLiteral("Return")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Language Switch"))));
+    QVERIFY(wait_until(
+        [&] {
+            const QJsonValue value = json_object(settings_path()).value(QStringLiteral("quick_switch_enabled"));
+            return value.isBool() && !value.toBool();
+        },
+        kStepTimeoutMs));
+
+    // Two taps switch nothing now; the typed Tamil and the save come after them.
+    QVERIFY(focus(*main));
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    QVERIFY(type(*main, QStringLiteral(" தமிழ்")));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QVERIFY(wait_until([&] { return file_bytes(note) == QStringLiteral("draft தமிழ்").toUtf8(); }, kStepTimeoutMs));
+    QCOMPARE(record_lines(), QStringList());
 
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));
