@@ -29,6 +29,19 @@ private Q_SLOTS:
     void language_switch_dialog_turns_the_double_tap_off();
 
 private:
+    // Starts the program on `note` (holding "draft") with the stand-in backend recording into
+    // switches.log, and waits for its window.
+    bool launch_on_note(const QString& note, QProcess** app, std::optional<XWindow>* main)
+    {
+        if (!write_bytes(note, "draft"))
+            return false;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KAVREL_FAKE_KEYBOARD"), home_file(QStringLiteral("switches.log")));
+        *app = launch({note}, env);
+        *main = wait_window(*app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+        return main->has_value();
+    }
+
     QStringList record_lines() const
     {
         return QString::fromUtf8(file_bytes(home_file(QStringLiteral("switches.log"))))
@@ -39,12 +52,9 @@ private:
 void KeyboardEndToEndTest::double_control_toggles_the_layout_and_chords_do_not()
 {
     const QString note = home_file(QStringLiteral("note.txt"));
-    QVERIFY(write_bytes(note, "draft"));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("KAVREL_FAKE_KEYBOARD"), home_file(QStringLiteral("switches.log")));
-    QProcess* app = launch({note}, env);
-    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
-    QVERIFY(main);
+    QProcess* app = nullptr;
+    std::optional<XWindow> main;
+    QVERIFY(launch_on_note(note, &app, &main));
 
     // Two taps: Tamil.
     QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
@@ -73,12 +83,9 @@ void KeyboardEndToEndTest::double_control_toggles_the_layout_and_chords_do_not()
 void KeyboardEndToEndTest::language_switch_dialog_turns_the_double_tap_off()
 {
     const QString note = home_file(QStringLiteral("note.txt"));
-    QVERIFY(write_bytes(note, "draft"));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("KAVREL_FAKE_KEYBOARD"), home_file(QStringLiteral("switches.log")));
-    QProcess* app = launch({note}, env);
-    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
-    QVERIFY(main);
+    QProcess* app = nullptr;
+    std::optional<XWindow> main;
+    QVERIFY(launch_on_note(note, &app, &main));
     QVERIFY(focus(*main));
 
     // Settings: Continue where you left off, Appearance..., Save Current Settings to,
