@@ -106,10 +106,11 @@ void KeyboardEndToEndTest::language_switch_dialog_turns_the_double_tap_off()
 
     // Two taps switch nothing now; the typed Tamil and the save come after them.
     QVERIFY(focus(*main));
-    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L")}));
+    QVERIFY(keys(*main, {QStringLiteral("Control_L"), QStringLiteral("Control_L"), QStringLiteral("ctrl+End")}));
     QVERIFY(type(*main, QStringLiteral(" தமிழ்")));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
-    QVERIFY(wait_until([&] { return file_bytes(note) == QStringLiteral("draft தமிழ்").toUtf8(); }, kStepTimeoutMs));
+    QVERIFY2(wait_until([&] { return file_bytes(note) == QStringLiteral("draft தமிழ்").toUtf8(); }, kStepTimeoutMs),
+             file_bytes(note).constData());
     QCOMPARE(record_lines(), QStringList());
 
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
