@@ -381,8 +381,6 @@ void Notepad::_connect_signals()
     // The editor's gestures that belong to other areas.
     connect(editor, &CodeEditor::font_size_step_requested, _view.get(), &EditorView::_change_font_size);
     connect(editor, &CodeEditor::zoom_steps_requested, _view.get(), &EditorView::_apply_font_size_delta);
-    connect(_view.get(), &EditorView::preview_refresh_requested, _markdown_preview.get(),
-            &MarkdownPreview::_schedule_preview_refresh);
     connect(editor, &CodeEditor::navigation_key_handled, _highlighter.get(),
             &WordHighlighter::_clear_word_highlight_on_navigation);
     connect(editor, &CodeEditor::focus_lost, _highlighter.get(), &WordHighlighter::_clear_word_highlight_on_blur);

@@ -161,7 +161,6 @@ void EditorView::_apply_font_size_delta(int steps)
     }
     font.setPointSize(wanted);
     _editor->setFont(font);
-    Q_EMIT preview_refresh_requested();
     // A burst of steps is written once, after the last of them.
     Q_EMIT preferences_changed_deferred();
     Q_EMIT status_message(QStringLiteral("Font size: %1pt").arg(wanted), 1500);

@@ -26,8 +26,6 @@ Q_SIGNALS:
     void preferences_changed();
     // A zoom step: the preferences follow once zooming settles.
     void preferences_changed_deferred();
-    // The font size changed by a zoom step: a preview on show follows the new size.
-    void preview_refresh_requested();
 
 public:
     static constexpr int MIN_FONT_POINT_SIZE = 6;

@@ -23,6 +23,24 @@ using namespace kavrel::test;
 
 namespace {
 
+// Counts the font changes a widget receives.
+class FontChangeCounter : public QObject {
+public:
+    explicit FontChangeCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            ++_count;
+        return false;
+    }
+
+private:
+    int _count = 0;
+};
+
 // Sends one wheel event to the editor's viewport, as the pointer over the text delivers it.
 void wheel(CodeEditor& editor, QPoint angle, QPoint pixels = {}, Qt::KeyboardModifiers mods = Qt::ControlModifier)
 {
@@ -207,7 +225,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         set_point_size(*w.editor, size);
-        QSignalSpy changes(&NotepadProbe(w).view(), &EditorView::preview_refresh_requested);
+        FontChangeCounter changes(*w.editor);
 
         wheel(*w.editor, QPoint(0, 120 * steps));
         QCOMPARE(w.editor->font().pointSize(), expected);
