@@ -71,7 +71,6 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     editor = new CodeEditor(this);
     preview = new QTextBrowser(this);
     preview->setObjectName(QStringLiteral("markdownPreview"));
-    preview->setOpenExternalLinks(true);
     preview->hide();
     editor_splitter = new QSplitter(Qt::Horizontal, this);
     editor_splitter->addWidget(editor);
