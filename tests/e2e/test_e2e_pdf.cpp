@@ -43,14 +43,7 @@ void PdfEndToEndTest::export_through_the_menu(const QString& document, const QSt
     QVERIFY(main);
     QVERIFY(focus(*main));
 
-    const qsizetype base = windows_of(app).size();
-    QVERIFY(keys(*main, {QStringLiteral("alt+f")}));
-    QVERIFY(wait_until([&] { return windows_of(app).size() >= base + 1; }, kStepTimeoutMs));
-    QStringList to_export(EXPORT_ROW, QStringLiteral("Down"));
-    to_export << QStringLiteral("Return");
-    bool ok = false;
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + to_export, &ok);
-    QVERIFY(ok);
+    QVERIFY(choose_in_menu(app, *main, QStringLiteral("alt+f"), QStringList(EXPORT_ROW, QStringLiteral("Down"))));
 
     const std::optional<XWindow> dialog = wait_window(app, named(dialog_title), kStepTimeoutMs);
     QVERIFY2(dialog, qPrintable(dialog_title));
