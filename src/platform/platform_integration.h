@@ -65,7 +65,40 @@ public:
     virtual QString real_home() = 0;
 };
 
+// Windows: whether this copy is a Store (MSIX) install, and the user's "Open With" entries
+// for .txt, .md and .markdown. Off Windows every answer is empty, zero or false.
+class PackageIdentityPlatform {
+public:
+    virtual ~PackageIdentityPlatform() = default;
+    // The package full name; empty for a direct download.
+    virtual QString package_full_name() = 0;
+    // The package's application user model ID; empty when unpackaged.
+    virtual QString package_aumid() = 0;
+    bool is_packaged() { return !package_full_name().isEmpty(); }
+    // Removes the "Open With" values that name one of the program's ProgIDs while that ProgID
+    // has no open command, then the ProgID's emptied key chain; tells the shell when a value
+    // went. The number of values removed.
+    virtual int repair_orphaned_associations() = 0;
+    // Opens the Windows Default apps page, on this application's entry when packaged.
+    virtual bool open_default_apps_settings() = 0;
+};
+
+// macOS: the default application of a content type through Launch Services. Off macOS every
+// answer is empty or false.
+class DefaultHandlerPlatform {
+public:
+    virtual ~DefaultHandlerPlatform() = default;
+    // The running bundle's identifier; empty outside a built application bundle.
+    virtual QString bundle_identifier() = 0;
+    // The bundle identifier of the default handler of `type`; empty when there is none.
+    virtual QString default_handler(const QString& type) = 0;
+    // Makes `bundle_id` the default handler of `type`; false when refused or impossible.
+    virtual bool set_default_handler(const QString& type, const QString& bundle_id) = 0;
+};
+
 AppShellPlatform& app_shell_platform();
 SandboxPlatform& sandbox_platform();
+PackageIdentityPlatform& package_identity_platform();
+DefaultHandlerPlatform& default_handler_platform();
 
 } // namespace kavrel

@@ -26,6 +26,21 @@ public:
     QString real_home() override { return QDir::homePath(); }
 };
 
+class NoPackageIdentity final : public PackageIdentityPlatform {
+public:
+    QString package_full_name() override { return {}; }
+    QString package_aumid() override { return {}; }
+    int repair_orphaned_associations() override { return 0; }
+    bool open_default_apps_settings() override { return false; }
+};
+
+class NoDefaultHandler final : public DefaultHandlerPlatform {
+public:
+    QString bundle_identifier() override { return {}; }
+    QString default_handler(const QString&) override { return {}; }
+    bool set_default_handler(const QString&, const QString&) override { return false; }
+};
+
 } // namespace
 
 AppShellPlatform& app_shell_platform()
@@ -37,6 +52,18 @@ AppShellPlatform& app_shell_platform()
 SandboxPlatform& sandbox_platform()
 {
     static NoSandbox instance;
+    return instance;
+}
+
+PackageIdentityPlatform& package_identity_platform()
+{
+    static NoPackageIdentity instance;
+    return instance;
+}
+
+DefaultHandlerPlatform& default_handler_platform()
+{
+    static NoDefaultHandler instance;
     return instance;
 }
 
