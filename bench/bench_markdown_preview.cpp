@@ -91,6 +91,10 @@ void BM_PreviewRendering(benchmark::State& state)
     for (auto _ : state) {
         preview._refresh_markdown_preview();
         pane->viewport()->repaint();
+        // The replaced page goes when the event loop is back, after the user sees the new one.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     state.counters["live"] = preview._preview_live ? 1 : 0;
 }

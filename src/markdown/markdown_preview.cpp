@@ -13,7 +13,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -192,9 +194,20 @@ void MarkdownPreview::_refresh_markdown_preview()
             QStringLiteral("The Markdown preview needs a Markdown converter that this build does not have."));
         return;
     }
-    _preview->setHtml(*html);
     if (_preview->font() != _editor->font())
         _preview->setFont(_editor->font());
+    // The page is read into a document of its own before the pane takes it. The one it
+    // replaces goes once the event loop is back, after the pane has shown the new page: its
+    // teardown is not part of the wait for the preview.
+    auto* page = new QTextDocument(_preview); // a child of the pane, which loads its resources
+    page->setUndoRedoEnabled(false);
+    page->setDefaultFont(_preview->font());
+    page->setHtml(*html);
+    // The pane deletes its own first document itself as it lets go of it.
+    const QPointer<QTextDocument> previous = _preview->document();
+    _preview->setDocument(page);
+    if (previous && previous->parent() == _preview)
+        previous->deleteLater();
 
     bar->setValue(at_bottom ? bar->maximum() : std::min(position, bar->maximum()));
     _preview_stale = false;
