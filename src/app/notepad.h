@@ -234,6 +234,9 @@ private:
     // Drops a load still running, and the loading state with it; for every other change of the
     // document and for closing.
     void _abandon_background_open();
+    // Puts the pieces the load has decoded so far after those already in the editor.
+    void _take_background_pieces();
+    void _append_background_pieces(std::vector<QString>& pieces);
     // The loading state: title, read-only editor, the commands that change or write the
     // document off, autosave held.
     void _set_loading_state(bool loading);
@@ -317,6 +320,7 @@ private:
     std::optional<QString> _last_session_file;
     std::shared_ptr<BackgroundLoad> _background_open;
     bool _awaiting_background_open = false;
+    bool _background_text_shown = false; // pieces of the loading file are in the editor
     StartupOpen _background_open_kind = StartupOpen::Initial;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;

@@ -25,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace kavrel {
 
 void Notepad::_warn_if_save_will_convert()
@@ -64,7 +66,9 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
     {
         // The load itself is not an edit: nothing that listens for text changes runs.
         const QSignalBlocker blocker(editor);
-        if (doc.pieces.empty())
+        if (doc.streamed)
+            ; // the text came into the editor as it was decoded
+        else if (doc.pieces.empty())
             editor->setPlainText(doc.text);
         else
             editor->setPlainTextPieces(doc.pieces);
@@ -160,6 +164,7 @@ void Notepad::_load_initial_path(const QString& path, StartupOpen kind)
         // The text comes in through the event loop, after the window is on screen, however soon
         // the load ends (a load that ended already told no one).
         _background_open_kind = kind;
+        connect(_background_open.get(), &BackgroundLoad::pieces_ready, this, &Notepad::_take_background_pieces);
         connect(_background_open.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_open);
         if (_background_open->is_finished())
             QMetaObject::invokeMethod(this, &Notepad::_finish_background_open, Qt::QueuedConnection);
@@ -178,9 +183,34 @@ void Notepad::_finish_background_open()
     const QString path = _background_open->path();
     const StartupOpen kind = _background_open_kind;
     std::variant<LoadedDocument, UserMessage> loaded = _background_open->take_result();
+    if (auto* doc = std::get_if<LoadedDocument>(&loaded); doc && doc->streamed) {
+        _append_background_pieces(doc->pieces); // the rest, after those taken as they came
+        _background_text_shown = false;
+    }
     _abandon_background_open();
     const bool told = kind == StartupOpen::Initial;
     _after_startup_open(path, kind, _open_loaded(std::move(loaded), told, told));
+}
+
+void Notepad::_take_background_pieces()
+{
+    if (!_awaiting_background_open || !_background_open)
+        return;
+    std::vector<QString> pieces = _background_open->take_pieces();
+    _append_background_pieces(pieces);
+}
+
+void Notepad::_append_background_pieces(std::vector<QString>& pieces)
+{
+    if (pieces.empty())
+        return;
+    // Not an edit: nothing that listens for text changes runs, as for any open.
+    const QSignalBlocker blocker(editor);
+    if (!_background_text_shown)
+        editor->setPlainTextPieces(pieces);
+    else
+        editor->appendPlainTextPieces(pieces);
+    _background_text_shown = true;
 }
 
 void Notepad::_abandon_background_open()
@@ -189,6 +219,12 @@ void Notepad::_abandon_background_open()
         return;
     const bool was_showing = _awaiting_background_open;
     _background_open.reset(); // stops the reading and waits for its thread
+    // Text shown of a load that did not end as that document is void: a damaged or mixed file
+    // read by the whole-file rules, a file that cannot be opened, or another open or New.
+    if (std::exchange(_background_text_shown, false)) {
+        const QSignalBlocker blocker(editor);
+        editor->setPlainText(QString());
+    }
     if (was_showing) {
         _set_loading_state(false);
         status->clearMessage();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <variant>
 
@@ -19,14 +20,17 @@ inline constexpr qint64 BACKGROUND_LOAD_MIN_BYTES = 2 * 1048576;
 inline constexpr qsizetype BACKGROUND_LOAD_PIECE_BYTES = 4 * 1048576;
 
 // One file read, checked and decoded by load_text_document on a thread of its own (UTF-8 in
-// pieces of BACKGROUND_LOAD_PIECE_BYTES). `finished`
-// is emitted on the thread that started the load (through its event loop) once the result is
-// ready; take_result() hands it over. Destroying the load stops the reading where it stands and
-// waits for the thread, so no thread outlives it and a result is never delivered afterwards.
+// pieces of BACKGROUND_LOAD_PIECE_BYTES). Each piece is ready to take (take_pieces) as soon as
+// it is decoded, and `pieces_ready` tells the thread that started the load (through its event
+// loop) when pieces wait where none did; so the window can put the text in while the rest is
+// still being decoded. `finished` follows once the result is ready; take_result() hands it
+// over. Destroying the load stops the reading where it stands and waits for the thread, so no
+// thread outlives it and nothing is delivered afterwards.
 class BackgroundLoad : public QObject {
     Q_OBJECT
 
 Q_SIGNALS:
+    void pieces_ready();
     void finished();
 
 public:
@@ -42,7 +46,12 @@ public:
     const QString& path() const { return _request.path; }
     bool is_finished() const { return _done.load(); }
 
-    // The result; waits for the thread when it has not finished yet. Valid once.
+    // The pieces decoded since the last call, in order.
+    std::vector<QString> take_pieces();
+
+    // The result; waits for the thread when it has not finished yet. Valid once. A UTF-8
+    // document comes as `streamed` with the pieces not taken yet in `pieces` (all of them for
+    // a taker that took none). Any other result means that pieces taken before are void.
     std::variant<LoadedDocument, UserMessage> take_result();
 
 private:
@@ -50,6 +59,8 @@ private:
     std::atomic<bool> _cancel{false};
     std::atomic<bool> _done{false};
     std::variant<LoadedDocument, UserMessage> _result;
+    std::mutex _pieces_lock;
+    std::vector<QString> _pieces; // decoded, not taken yet
     std::thread _worker;
 };
 

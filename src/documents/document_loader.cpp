@@ -38,19 +38,19 @@ UserMessage too_large(qint64 size)
 }
 
 // Strict UTF-8 `raw` (after any EF BB BF mark, which `skip` covers) decoded in pieces of about
-// `piece_bytes` bytes, each ending just after a line feed (or at the end). A line feed byte is
-// never part of a longer sequence, so the pieces decode exactly as the whole would. None when the
-// bytes are not strict UTF-8 or hold a NUL: the whole-file rules decide those.
-std::optional<std::vector<QString>> decode_utf8_pieces(QByteArrayView raw, qsizetype skip, qsizetype piece_bytes,
-                                                       const std::atomic<bool>* cancel)
+// `piece_bytes` bytes, each ending just after a line feed (or at the end), each handed to `take`
+// with its line ends counted into `newlines` and then unified. A line feed byte is never part of
+// a longer sequence, so the pieces decode exactly as the whole would. False when the bytes are
+// not strict UTF-8 or hold a NUL (the whole-file rules decide those), or when cancelled.
+bool decode_utf8_pieces(QByteArrayView raw, qsizetype skip, qsizetype piece_bytes, const std::atomic<bool>* cancel,
+                        NewlineCounts& newlines, const std::function<void(QString&&)>& take)
 {
     if (std::memchr(raw.data(), 0, size_t(raw.size())) != nullptr)
-        return std::nullopt;
-    std::vector<QString> pieces;
+        return false;
     qsizetype start = skip;
     while (start < raw.size()) {
         if (cancel && cancel->load())
-            return std::nullopt;
+            return false;
         qsizetype end = std::min(raw.size(), start + piece_bytes);
         if (end < raw.size()) {
             const qsizetype line_end = raw.indexOf('\n', end - 1);
@@ -58,11 +58,13 @@ std::optional<std::vector<QString>> decode_utf8_pieces(QByteArrayView raw, qsize
         }
         std::optional<QString> piece = decode_utf8_strict(raw.sliced(start, end - start));
         if (!piece)
-            return std::nullopt;
-        pieces.push_back(std::move(*piece));
+            return false;
+        newlines += count_newlines(*piece);
+        unify_newlines(*piece);
+        take(std::move(*piece));
         start = end;
     }
-    return pieces;
+    return true;
 }
 
 } // namespace
@@ -128,19 +130,17 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
     if (request.piece_bytes > 0 && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
         const bool marked = raw.startsWith("\xEF\xBB\xBF");
-        if (std::optional<std::vector<QString>> pieces =
-                decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel)) {
+        LoadedDocument doc;
+        NewlineCounts newlines;
+        const bool streamed = bool(request.on_piece);
+        const std::function<void(QString&&)> keep = [&doc](QString&& piece) { doc.pieces.push_back(std::move(piece)); };
+        if (decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel, newlines,
+                               streamed ? request.on_piece : keep)) {
             raw = QByteArray();
-            LoadedDocument doc;
             doc.path = *normalized;
             doc.io_path = io_path;
-            NewlineCounts newlines;
-            for (QString& piece : *pieces) {
-                newlines += count_newlines(piece);
-                unify_newlines(piece);
-            }
+            doc.streamed = streamed;
             doc.newline = newline_style(newlines);
-            doc.pieces = std::move(*pieces);
             doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
             doc.had_bom = marked;
             return doc;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -33,6 +34,9 @@ struct LoadedDocument {
     // text as consecutive runs of whole lines, line endings unified, and `text` empty. A taker
     // can then let go of each piece once it holds it, and the text is never there twice.
     std::vector<QString> pieces;
+    // Set when the request's `on_piece` was given every piece as it was decoded: the text went
+    // out that way, and `text` and `pieces` are empty.
+    bool streamed = false;
     QString encoding; // "utf-8", "utf-8-sig", "utf-16" or "utf-32"
     bool had_bom = false;
     QString newline;  // "", "CRLF", "LF" or "CR": the dominant style on disk
@@ -51,6 +55,11 @@ struct LoadRequest {
     const std::atomic<bool>* cancel = nullptr;
     // Above 0: a UTF-8 file is decoded into pieces of about this many bytes (see LoadedDocument).
     qsizetype piece_bytes = 0;
+    // With `piece_bytes`: called (on the loading thread) with each piece as soon as it is
+    // decoded, line endings unified, in order. Pieces given before the UTF-8 turns out to be
+    // damaged or mixed with NUL are followed by a result that is not `streamed`, whose `text`
+    // is the whole document (or by a message): the taker then drops what it was given.
+    std::function<void(QString&&)> on_piece = nullptr;
 };
 
 // Reads, checks and decodes a text file without touching any window: the path normalised,

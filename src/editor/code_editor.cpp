@@ -129,13 +129,20 @@ QString CodeEditor::documentText() const
 
 void CodeEditor::setPlainTextPieces(std::vector<QString>& pieces)
 {
-    // The toolkit's own reset first (undo history, formats, cursor), then the pieces appended
-    // in one edit block without undo, so the layout and listeners see one change.
+    // The toolkit's own reset first (undo history, formats, cursor), then the pieces.
     setPlainText(QString());
+    appendPlainTextPieces(pieces);
+    setTextCursor(QTextCursor(document()));
+}
+
+void CodeEditor::appendPlainTextPieces(std::vector<QString>& pieces)
+{
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
+    const bool modified = doc->isModified();
     doc->setUndoRedoEnabled(false);
     QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
     end.beginEditBlock();
     for (QString& piece : pieces) {
         end.insertText(piece);
@@ -143,8 +150,7 @@ void CodeEditor::setPlainTextPieces(std::vector<QString>& pieces)
     }
     end.endEditBlock();
     doc->setUndoRedoEnabled(undo);
-    QTextCursor start(doc);
-    setTextCursor(start);
+    doc->setModified(modified);
 }
 
 void CodeEditor::paste_plain_text()

@@ -58,6 +58,9 @@ public:
     // As setPlainText with the concatenation of `pieces`, taking them in order and emptying each
     // once the document holds it, so the text is never there twice. One change of the document.
     void setPlainTextPieces(std::vector<QString>& pieces);
+    // Appends `pieces` after the text in the same way, as one change without undo, leaving the
+    // cursor and the modified state where they were.
+    void appendPlainTextPieces(std::vector<QString>& pieces);
 
     // Inserts the clipboard's text as plain text at the cursor, replacing any selection;
     // nothing when the clipboard offers no text or an empty one.

@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <numeric>
+
 using namespace kavrel;
 using namespace kavrel::test;
 
@@ -152,6 +154,23 @@ private Q_SLOTS:
         QCOMPARE(p.had_bom, w.had_bom);
         QCOMPARE(p.newline, w.newline);
         QCOMPARE(p.damage.has_value(), w.damage.has_value());
+
+        // Handed out as they are decoded: the same pieces, or (once the bytes turn out not to be
+        // strict UTF-8) a whole text that makes those handed out before void.
+        std::vector<QString> given;
+        request.on_piece = [&given](QString&& piece) { given.push_back(std::move(piece)); };
+        const auto streamed = load_text_document(request);
+        QVERIFY(std::holds_alternative<LoadedDocument>(streamed));
+        const LoadedDocument& s = std::get<LoadedDocument>(streamed);
+        QCOMPARE(s.streamed, in_pieces);
+        QVERIFY(s.pieces.empty());
+        if (in_pieces) {
+            QVERIFY(s.text.isEmpty());
+            QCOMPARE(std::accumulate(given.begin(), given.end(), QString()), w.text);
+        } else {
+            QCOMPARE(s.text, w.text);
+        }
+        QCOMPARE(s.newline, w.newline);
     }
 
     void large_initial_file_shows_loading_then_ends_as_an_ordinary_open()
@@ -184,6 +203,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.windowTitle().contains(QStringLiteral("loading")), 20000);
         QCOMPARE(Outcome::of(w), ordinary);
         QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    void damaged_text_after_shown_pieces_ends_as_the_ordinary_open()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            write_file(dir, QStringLiteral("damaged.txt"),
+                       large_text(2 * BACKGROUND_LOAD_PIECE_BYTES) + QByteArray("broken \xE0\xAE here\r\n"));
+        QVERIFY(!path.isEmpty());
+        Outcome ordinary;
+        {
+            WindowFixture f;
+            QVERIFY(NotepadProbe(*f.window)._open_file_path(path));
+            ordinary = Outcome::of(*f.window);
+        }
+        QVERIFY(ordinary.text.endsWith(QStringLiteral("broken \uFFFD here\n")));
+
+        WindowFixture f(path);
+        Notepad& w = *f.window;
+        QSignalSpy pieces(NotepadProbe(w).background_open(), &BackgroundLoad::pieces_ready);
+        QTRY_VERIFY_WITH_TIMEOUT(!is_loading(w), 20000);
+        QVERIFY(!pieces.isEmpty()); // the good pieces were shown before the damage was found
+        QCOMPARE(Outcome::of(w), ordinary);
+        QCOMPARE(f.prompts->last().title, QStringLiteral("Damaged Text"));
     }
 
     void last_session_file_loads_in_the_background_data()
@@ -313,12 +356,20 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
+    void undecodable_large_file_cannot_be_opened_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("from the first byte") << QByteArray();
+        // Good text for more than a piece first, which the window shows while the rest decodes.
+        QTest::newRow("after good pieces") << large_text(2 * BACKGROUND_LOAD_PIECE_BYTES);
+    }
     void undecodable_large_file_cannot_be_opened()
     {
+        QFETCH(QByteArray, head);
         QTemporaryDir dir;
-        QByteArray bytes(BACKGROUND_LOAD_MIN_BYTES + 100, Qt::Uninitialized);
-        QRandomGenerator(23).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-        const QString path = write_file(dir, QStringLiteral("data.bin"), bytes);
+        QByteArray tail(BACKGROUND_LOAD_MIN_BYTES + 100, Qt::Uninitialized);
+        QRandomGenerator(23).fillRange(reinterpret_cast<quint32*>(tail.data()), tail.size() / 4);
+        const QString path = write_file(dir, QStringLiteral("data.bin"), head + tail);
         QVERIFY(!path.isEmpty());
 
         WindowFixture f(path);
@@ -328,6 +379,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->last().kind, QStringLiteral("critical"));
         QCOMPARE(f.prompts->last().title, QStringLiteral("Cannot Open File"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Untitled - Kavrel"));
+        QVERIFY(w.editor->documentText().isEmpty());
         QVERIFY(!w.editor->isReadOnly());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Could not open ") + path);
         QCOMPARE(f.prompts->verdict(), QString());

@@ -6,6 +6,7 @@
 #include "app/notepad.h"
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
+#include "documents/background_load.h"
 #include "documents/document_state.h"
 #include "documents/recovery_offer.h"
 #include "editor/editor_view.h"
@@ -48,6 +49,8 @@ public:
     RecoveryOffer& recovery_offer() const { return *w._recovery_offer; }
     KeyboardSwitcher& keyboard() const { return *w._keyboard; }
     ModePresets& presets() const { return *w._presets; }
+    // The load of a large file still under way; null when none is.
+    BackgroundLoad* background_open() const { return w._background_open.get(); }
 
     // --- The steps that cross areas
     bool _open_file_path(const QString& path, bool notify_errors = true, bool show_status = true) const
