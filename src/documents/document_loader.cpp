@@ -67,6 +67,58 @@ bool decode_utf8_pieces(QByteArrayView raw, qsizetype skip, qsizetype piece_byte
     return true;
 }
 
+enum class Streaming { Done, NotStrictUtf8, TooLarge, ReadError, Cancelled };
+
+// Strict UTF-8 read from `file` (at its start) and handed to `take` as it comes, in pieces of
+// about `piece_bytes` bytes that end just after a line feed (a longer line waits for its end),
+// line ends counted into `newlines` and then unified. Never more than a piece and the start of
+// one line is held as bytes. NotStrictUtf8 for a UTF-16 or UTF-32 mark, a NUL or bytes that are
+// not strict UTF-8: the pieces handed out before are then void and the whole-file rules decide.
+Streaming stream_utf8_pieces(QFile& file, qsizetype piece_bytes, const std::atomic<bool>* cancel,
+                             const std::function<void(QString&&)>& take, NewlineCounts& newlines, bool& marked,
+                             qint64& total)
+{
+    QByteArray pending; // read, not handed out yet: what follows the last line feed
+    bool first = true;
+    for (;;) {
+        if (cancel && cancel->load())
+            return Streaming::Cancelled;
+        const qsizetype kept = pending.size();
+        pending.resize(kept + piece_bytes);
+        const qint64 n = file.read(pending.data() + kept, piece_bytes);
+        if (n < 0)
+            return Streaming::ReadError;
+        pending.resize(kept + qsizetype(n));
+        total += n;
+        if (total > MAX_OPEN_FILE_BYTES)
+            return Streaming::TooLarge;
+        qsizetype start = 0;
+        if (first) {
+            first = false;
+            if (pending.startsWith("\xFF\xFE") || pending.startsWith("\xFE\xFF"))
+                return Streaming::NotStrictUtf8;
+            marked = pending.startsWith("\xEF\xBB\xBF");
+            start = marked ? 3 : 0;
+        }
+        const bool at_end = n == 0;
+        const qsizetype end = at_end ? pending.size() : std::max(start, pending.lastIndexOf('\n') + 1);
+        if (end > start) {
+            const QByteArrayView bytes = QByteArrayView(pending).sliced(start, end - start);
+            if (std::memchr(bytes.data(), 0, size_t(bytes.size())) != nullptr)
+                return Streaming::NotStrictUtf8;
+            std::optional<QString> piece = decode_utf8_strict(bytes);
+            if (!piece)
+                return Streaming::NotStrictUtf8;
+            newlines += count_newlines(*piece);
+            unify_newlines(*piece);
+            take(std::move(*piece));
+        }
+        if (at_end)
+            return Streaming::Done;
+        pending.remove(0, end);
+    }
+}
+
 } // namespace
 
 std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& request)
@@ -102,9 +154,44 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     if (size > MAX_OPEN_FILE_BYTES)
         return too_large(size);
 
+    const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
+    const auto read_error = [&file] {
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+    };
+
+    // A taker of pieces as they come gets UTF-8, unmarked or after its mark, read and decoded
+    // a piece at a time.
+    if (request.piece_bytes > 0 && request.on_piece) {
+        NewlineCounts newlines;
+        bool marked = false;
+        qint64 total = 0;
+        switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, request.on_piece, newlines, marked,
+                                   total)) {
+        case Streaming::Done: {
+            LoadedDocument doc;
+            doc.path = *normalized;
+            doc.io_path = io_path;
+            doc.streamed = true;
+            doc.newline = newline_style(newlines);
+            doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
+            doc.had_bom = marked;
+            return doc;
+        }
+        case Streaming::TooLarge:
+            return too_large(total);
+        case Streaming::ReadError:
+            return read_error();
+        case Streaming::Cancelled:
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+        case Streaming::NotStrictUtf8:
+            if (!file.seek(0))
+                return read_error();
+            break; // read again, as a whole, below
+        }
+    }
+
     // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
     // byte more tells a file that grew since.
-    const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
     constexpr qint64 piece = 8 * 1048576;
     QByteArray raw(size + 1, Qt::Uninitialized);
     qint64 filled = 0;
@@ -113,7 +200,7 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
             return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
         const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
         if (n < 0)
-            return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+            return read_error();
         if (n == 0)
             break;
         filled += n;
@@ -128,18 +215,15 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
 
     // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
     // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
-    if (request.piece_bytes > 0 && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
+    if (request.piece_bytes > 0 && !request.on_piece && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
         const bool marked = raw.startsWith("\xEF\xBB\xBF");
         LoadedDocument doc;
         NewlineCounts newlines;
-        const bool streamed = bool(request.on_piece);
-        const std::function<void(QString&&)> keep = [&doc](QString&& piece) { doc.pieces.push_back(std::move(piece)); };
-        if (decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel, newlines,
-                               streamed ? request.on_piece : keep)) {
+        const auto keep = [&doc](QString&& piece) { doc.pieces.push_back(std::move(piece)); };
+        if (decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel, newlines, keep)) {
             raw = QByteArray();
             doc.path = *normalized;
             doc.io_path = io_path;
-            doc.streamed = streamed;
             doc.newline = newline_style(newlines);
             doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
             doc.had_bom = marked;
