@@ -2,7 +2,9 @@
 #include "documents/document_loader.h"
 
 #include "documents/decoding.h"
+#include "documents/file_error.h"
 #include "documents/paths.h"
+#include "documents/sandbox_access.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,65 @@ UserMessage too_large(qint64 size)
                            "Kavrel is a plain-text editor and is not designed for very large files.")
                 .arg(QString::number(actual_mb, 'f', 1))
                 .arg(limit_mb)};
+}
+
+// The bytes of the file at `io_path`, checked against MAX_OPEN_FILE_BYTES before and after the
+// read; stops between pieces when `cancel` is raised.
+std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const std::atomic<bool>* cancel)
+{
+    QFile file(io_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+    }
+    const qint64 size = file.size();
+    if (size < 0)
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
+    if (size > MAX_OPEN_FILE_BYTES)
+        return too_large(size);
+
+    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
+    // byte more tells a file that grew since.
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    constexpr qint64 piece = 8 * 1048576;
+    QByteArray raw(size + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < raw.size()) {
+        if (cancelled())
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
+        if (n < 0)
+            return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    file.close();
+    if (filled > MAX_OPEN_FILE_BYTES)
+        return too_large(filled);
+    raw.truncate(filled);
+    return raw;
+}
+
+// Inside the sandbox: the bytes read through the grant with exactly the string it was given
+// for; a refusal is worded so that the user knows how to give access again.
+std::variant<QByteArray, UserMessage> read_granted_file(const QString& io_path, const QString& shown_path)
+{
+    if (QFileInfo(io_path).size() > MAX_OPEN_FILE_BYTES)
+        return too_large(QFileInfo(io_path).size());
+    try {
+        QByteArray raw = _sandbox_read_bytes(io_path);
+        if (raw.size() > MAX_OPEN_FILE_BYTES)
+            return too_large(raw.size());
+        return raw;
+    } catch (const FileError& error) {
+        if (error.is_permission_denied()) {
+            return critical(QStringLiteral("Permission Denied"),
+                            QStringLiteral("macOS did not grant Kavrel access to:\n%1\n\n"
+                                           "Choose the file again with File › Open to restore access.")
+                                .arg(shown_path));
+        }
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(error.message()));
+    }
 }
 
 // Strict UTF-8 `raw` (after any EF BB BF mark, which `skip` covers) decoded in pieces of about
@@ -84,42 +145,12 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
                            QStringLiteral("File not found:\n%1").arg(*normalized)};
     }
 
-    QFile file(io_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (request.sandboxed && file.error() == QFileDevice::PermissionsError) {
-            return critical(QStringLiteral("Permission Denied"),
-                            QStringLiteral("macOS did not grant Kavrel access to:\n%1\n\n"
-                                           "Choose the file again with File › Open to restore access.")
-                                .arg(*normalized));
-        }
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
-    }
-    const qint64 size = file.size();
-    if (size < 0)
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
-    if (size > MAX_OPEN_FILE_BYTES)
-        return too_large(size);
-
-    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
-    // byte more tells a file that grew since.
     const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
-    constexpr qint64 piece = 8 * 1048576;
-    QByteArray raw(size + 1, Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < raw.size()) {
-        if (cancelled())
-            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
-        if (n < 0)
-            return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    file.close();
-    if (filled > MAX_OPEN_FILE_BYTES)
-        return too_large(filled);
-    raw.truncate(filled);
+    std::variant<QByteArray, UserMessage> read =
+        request.sandboxed ? read_granted_file(io_path, *normalized) : read_file(io_path, request.cancel);
+    if (UserMessage* message = std::get_if<UserMessage>(&read))
+        return *message;
+    QByteArray raw = std::move(std::get<QByteArray>(read));
 
     if (cancelled())
         return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
