@@ -46,7 +46,6 @@ std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const st
     QFile file(io_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
-    }
     const qint64 size = file.size();
     if (size < 0)
         return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));

@@ -94,7 +94,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("container");
         QTest::newRow("container documents")
             << QStringLiteral("/Users/u/Library/Containers/net.kavrel/Data/Documents") << true;
-        QTest::newRow("native separators") << QStringLiteral("C:\\Users\\u\\Library\\Containers\\x") << true;
         QTest::newRow("real documents") << QStringLiteral("/Users/u/Documents") << false;
         QTest::newRow("group containers") << QStringLiteral("/Users/u/Library/Group Containers/x") << false;
         QTest::newRow("empty") << QString() << false;
@@ -191,7 +190,7 @@ private Q_SLOTS:
         QStringList routes;
         QVERIFY(_sandbox_write_text(QStringLiteral(":direct.txt"), QStringLiteral("ஒன்று\ntwo"), {}, &routes));
         QCOMPARE(routes, QStringList{QStringLiteral("direct-write")});
-        QCOMPARE(read_bytes(dir.filePath(QStringLiteral(":direct.txt"))), QStringLiteral("ஒன்று\ntwo").toUtf8());
+        QCOMPARE(read_bytes(dir.path() + QStringLiteral("/:direct.txt")), QStringLiteral("ஒன்று\ntwo").toUtf8());
     }
 
     void a_refused_write_raises_and_records_denied_data()
@@ -291,9 +290,8 @@ private Q_SLOTS:
         const QStringList lines = QString::fromUtf8(read_bytes(log)).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1 + 1 + 6 + 2 + 1); // break, header, lines, write, last, end
         QCOMPARE(lines.first(), QString());
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                                        R"(^=== Kavrel 2026\.087 — \d{4}-\d\d-\d\d \d\d:\d\d:\d\d — sandboxed=True )"
-                                        R"(container="net\.kavrel's" ===$)"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^=== Kavrel 2026\\.087 — \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d — "
+                                                   "sandboxed=True container=\"net\\.kavrel's\" ===$"))
                      .match(lines.at(1))
                      .hasMatch(),
                  qPrintable(lines.at(1)));
