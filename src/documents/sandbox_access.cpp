@@ -205,6 +205,7 @@ bool _sandbox_write_text(const QString& path, const QString& text, const std::fu
         } catch (const FileError& direct) {
             _sandbox_diag(QStringLiteral("save: direct write fallback FAILED for %1 (%2)").arg(path, direct.message()));
             add_route(routes, QStringLiteral("denied (%1)").arg(failure->error));
+            // Refused by either attempt: choosing the file again may restore access.
             failure->refused = failure->refused || direct.is_permission_denied();
             throw open_error(*failure, path);
         }
