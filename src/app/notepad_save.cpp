@@ -16,6 +16,7 @@
 #include "ui/prompts.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -84,8 +85,9 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
     // A background write still in flight sees a newer generation and drops its result.
     _document->next_save_generation();
     try {
+        const bool sandboxed = _macos_is_sandboxed();
         QString target = path;
-        if (_macos_is_sandboxed()) {
+        if (sandboxed) {
             target = _io_path(path);
             ++_document->_saves_since_grant;
         }
@@ -93,10 +95,17 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
         if (const std::optional<QString> kept = _document->keep_original_before_write(target))
             _autosaver->_write_autosave_log(damaged_original_kept_log_message(*kept));
         const QString text = editor->documentText();
-        if (_document_writer)
+        if (_document_writer) {
             _document_writer(target, text);
-        else
+        } else if (sandboxed) {
+            // No temporary file may be made beside the user's file here: written in place.
+            QStringList routes;
+            const auto record =
+                qScopeGuard([&] { _autosaver->_log_sandbox_save(QStringLiteral("manual"), target, routes); });
+            _sandbox_write_text(target, text, {}, &routes);
+        } else {
             atomic_write_text(target, text);
+        }
     } catch (const FileError& error) {
         return _report_save_failure(path, error, allow_save_as);
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include "documents/document_state.h"
 #include "documents/recovery_copies.h"
 #include "documents/sandbox_access.h"
+#include "documents/saving.h"
 #include "editor/code_editor.h"
 #include "platform/monotonic_clock.h"
 #include "settings/app_data.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -45,6 +47,13 @@ FileError as_file_error(std::exception_ptr error, const QString& path)
     } catch (...) {
         return FileError(FileError::Kind::Other, QStringLiteral("unknown error"), path);
     }
+}
+
+// The first way a sandboxed write reported, which its record shows; none when it raised
+// before reporting any.
+std::optional<QString> first_route(const QStringList& routes)
+{
+    return routes.isEmpty() ? std::nullopt : std::optional(routes.first());
 }
 
 // Runs `work` on a thread of its own that nobody waits for. False when no thread could be
@@ -183,6 +192,13 @@ void Autosaver::_autosave()
         return;
     }
     const QString text = _editor->documentText();
+    // Inside the sandbox the file is written in place through its grant; what the record of
+    // that write says about the window is taken here, not read from the worker.
+    const bool sandboxed = _macos_is_sandboxed();
+    const QString io_path =
+        sandboxed ? sandbox_io_path(path, _document._grant_path, true, _home_dir, QDir::currentPath()) : path;
+    const bool keyed_on_grant = io_path == _document._grant_path;
+    const bool owns_lock = _document._holds_document_lock();
     // The document stays marked modified while the write runs: until the file holds the text,
     // closing, New and Open must still ask about it. The success report clears the mark if
     // nothing was typed in the meantime.
@@ -192,15 +208,31 @@ void Autosaver::_autosave()
     const qint64 generation = _document.next_save_generation();
 
     auto writer = _autosave_writer;
-    const bool started = run_detached([link = _background_link.handle(), writer, text, path, generation] {
+    const bool started = run_detached([link = _background_link.handle(), writer, text, path, generation, sandboxed,
+                                       io_path, keyed_on_grant, owns_lock] {
         // Asked just before the file is replaced: only the newest save may commit.
         const auto still_current = [&link, generation] {
             return link.with([generation](Autosaver& a) { return a._document.is_current_generation(generation); })
                 .value_or(false);
         };
         try {
-            const bool committed =
-                writer ? writer(path, text, still_current) : atomic_write_text(path, text, still_current);
+            bool committed = false;
+            if (sandboxed) {
+                const int writes =
+                    link.with([](Autosaver& a) { return ++a._document._saves_since_grant; }).value_or(0);
+                QStringList routes;
+                // Recorded however the write ends.
+                const auto record = qScopeGuard([&] {
+                    link.with([&](Autosaver& a) {
+                        a._write_autosave_log(sandbox_save_log_message(QStringLiteral("autosave"), first_route(routes),
+                                                                       keyed_on_grant, owns_lock, writes, io_path));
+                    });
+                });
+                committed = writer ? writer(io_path, text, still_current)
+                                   : _sandbox_write_text(io_path, text, still_current, &routes);
+            } else {
+                committed = writer ? writer(path, text, still_current) : atomic_write_text(path, text, still_current);
+            }
             link.with([committed](Autosaver& a) {
                 if (committed)
                     Q_EMIT a._autosave_succeeded();
@@ -413,6 +445,13 @@ void Autosaver::_autosave_watchdog_check()
     Q_EMIT status_message(QStringLiteral(
                               "Auto-save watchdog triggered — check today's autosave log in Help › Debug Info"),
                           5000);
+}
+
+void Autosaver::_log_sandbox_save(const QString& kind, const QString& io_path, const QStringList& routes) const
+{
+    _write_autosave_log(sandbox_save_log_message(kind, first_route(routes), io_path == _document._grant_path,
+                                                 _document._holds_document_lock(),
+                                                 _document._saves_since_grant.load(), io_path));
 }
 
 void Autosaver::_write_autosave_log(const QString& message) const

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,8 @@ class SettingsManager;
 // Every autosave tick snapshots the editor's text and hands it to a background thread: an
 // owned file is replaced atomically (only while its save generation is still current), an
 // untitled document or one another window owns goes to a recovery copy in the app data folder.
+// Inside the macOS sandbox the owned file is written in place through its grant instead, and
+// every such write leaves a "SANDBOX SAVE" record in the autosave log.
 // The reports come back through queued signals; a failure keeps a failure copy, stops
 // autosave and tells the user once.
 class Autosaver : public QObject {
@@ -54,7 +57,8 @@ public:
     ~Autosaver() override;
 
     // Writes a snapshot (path, text, veto) on the background thread and returns whether it
-    // committed, throwing FileError on failure. Empty: the atomic writer. Tests put a slow or
+    // committed, throwing FileError on failure. Empty: the atomic writer (inside the macOS
+    // sandbox the in-place write through the grant). Tests put a slow or
     // failing writer here.
     using Writer =
         std::function<bool(const QString& path, const QString& text, const std::function<bool()>& should_commit)>;
@@ -105,6 +109,10 @@ public:
     // --- Watchdog and log
     void _autosave_watchdog_check();
     const QTimer* watchdog() const { return _autosave_watchdog; }
+    // Records a sandboxed write of the window's thread ("manual") in the autosave log: the
+    // first of its `routes`, whether `io_path` is the granted spelling, the lock, the writes
+    // since the grant.
+    void _log_sandbox_save(const QString& kind, const QString& io_path, const QStringList& routes) const;
     // Appends one line to today's autosave log. Safe from any thread; never fails visibly.
     void _write_autosave_log(const QString& message) const;
 

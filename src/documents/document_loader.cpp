@@ -2,7 +2,9 @@
 #include "documents/document_loader.h"
 
 #include "documents/decoding.h"
+#include "documents/file_error.h"
 #include "documents/paths.h"
+#include "documents/sandbox_access.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,64 @@ UserMessage too_large(qint64 size)
                            "Kavrel is a plain-text editor and is not designed for very large files.")
                 .arg(QString::number(actual_mb, 'f', 1))
                 .arg(limit_mb)};
+}
+
+// The bytes of the file at `io_path`, checked against MAX_OPEN_FILE_BYTES before and after the
+// read; stops between pieces when `cancel` is raised.
+std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const std::atomic<bool>* cancel)
+{
+    QFile file(io_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+    const qint64 size = file.size();
+    if (size < 0)
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
+    if (size > MAX_OPEN_FILE_BYTES)
+        return too_large(size);
+
+    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
+    // byte more tells a file that grew since.
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    constexpr qint64 piece = 8 * 1048576;
+    QByteArray raw(size + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < raw.size()) {
+        if (cancelled())
+            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
+        if (n < 0)
+            return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    file.close();
+    if (filled > MAX_OPEN_FILE_BYTES)
+        return too_large(filled);
+    raw.truncate(filled);
+    return raw;
+}
+
+// Inside the sandbox: the bytes read through the grant with exactly the string it was given
+// for; a refusal is worded so that the user knows how to give access again.
+std::variant<QByteArray, UserMessage> read_granted_file(const QString& io_path, const QString& shown_path)
+{
+    if (QFileInfo(io_path).size() > MAX_OPEN_FILE_BYTES)
+        return too_large(QFileInfo(io_path).size());
+    try {
+        QByteArray raw = _sandbox_read_bytes(io_path);
+        if (raw.size() > MAX_OPEN_FILE_BYTES)
+            return too_large(raw.size());
+        return raw;
+    } catch (const FileError& error) {
+        if (error.is_permission_denied()) {
+            return critical(QStringLiteral("Permission Denied"),
+                            QStringLiteral("macOS did not grant Kavrel access to:\n%1\n\n"
+                                           "Choose the file again with File › Open to restore access.")
+                                .arg(shown_path));
+        }
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(error.message()));
+    }
 }
 
 // Strict UTF-8 `raw` (after any EF BB BF mark, which `skip` covers) decoded in pieces of about
@@ -138,77 +198,54 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
                            QStringLiteral("File not found:\n%1").arg(*normalized)};
     }
 
-    QFile file(io_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (request.sandboxed && file.error() == QFileDevice::PermissionsError) {
-            return critical(QStringLiteral("Permission Denied"),
-                            QStringLiteral("macOS did not grant Kavrel access to:\n%1\n\n"
-                                           "Choose the file again with File › Open to restore access.")
-                                .arg(*normalized));
-        }
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
-    }
-    const qint64 size = file.size();
-    if (size < 0)
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
-    if (size > MAX_OPEN_FILE_BYTES)
-        return too_large(size);
-
     const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
-    const auto read_error = [&file] {
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
-    };
 
-    // A taker of pieces as they come gets UTF-8, unmarked or after its mark, read and decoded
-    // a piece at a time.
-    if (request.piece_bytes > 0 && request.on_piece) {
-        NewlineCounts newlines;
-        bool marked = false;
-        qint64 total = 0;
-        switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, request.on_piece, newlines, marked,
-                                   total)) {
-        case Streaming::Done: {
-            LoadedDocument doc;
-            doc.path = *normalized;
-            doc.io_path = io_path;
-            doc.streamed = true;
-            doc.newline = newline_style(newlines);
-            doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
-            doc.had_bom = marked;
-            return doc;
-        }
-        case Streaming::TooLarge:
-            return too_large(total);
-        case Streaming::ReadError:
-            return read_error();
-        case Streaming::Cancelled:
-            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-        case Streaming::NotStrictUtf8:
-            if (!file.seek(0))
-                return read_error();
-            break; // read again, as a whole, below
+    // A taker of pieces as they come gets UTF-8, unmarked or after its mark, read and decoded a
+    // piece at a time (not inside the sandbox, where the grant's read takes the file whole).
+    if (!request.sandboxed && request.piece_bytes > 0 && request.on_piece) {
+        QFile file(io_path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // else the whole read says why
+            if (file.size() > MAX_OPEN_FILE_BYTES)
+                return too_large(file.size());
+            NewlineCounts newlines;
+            bool marked = false;
+            qint64 total = 0;
+            switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, request.on_piece, newlines, marked,
+                                       total)) {
+            case Streaming::Done: {
+                LoadedDocument doc;
+                doc.path = *normalized;
+                doc.io_path = io_path;
+                doc.streamed = true;
+                doc.newline = newline_style(newlines);
+                doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
+                doc.had_bom = marked;
+                return doc;
+            }
+            case Streaming::TooLarge:
+                return too_large(total);
+            case Streaming::ReadError:
+                return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+            case Streaming::Cancelled:
+                return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+            case Streaming::NotStrictUtf8:
+                break; // read again, as a whole, below
+            }
         }
     }
 
-    // One buffer of the final size, read in pieces so that a cancelled load stops soon; one
-    // byte more tells a file that grew since.
-    constexpr qint64 piece = 8 * 1048576;
-    QByteArray raw(size + 1, Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < raw.size()) {
-        if (cancelled())
-            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-        const qint64 n = file.read(raw.data() + filled, std::min(piece, raw.size() - filled));
-        if (n < 0)
-            return read_error();
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    file.close();
-    if (filled > MAX_OPEN_FILE_BYTES)
-        return too_large(filled);
-    raw.truncate(filled);
+    std::variant<QByteArray, UserMessage> read =
+        request.sandboxed ? read_granted_file(io_path, *normalized) : read_file(io_path, request.cancel);
+    if (UserMessage* message = std::get_if<UserMessage>(&read))
+        return *message;
+    QByteArray raw = std::move(std::get<QByteArray>(read));
+
+    if (cancelled())
+        return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
+
+    // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
+    // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
+    if (request.piece_bytes > 0 && !request.on_piece && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
 
     if (cancelled())
         return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));

@@ -42,7 +42,8 @@ public:
     std::optional<QString> current_path;
     // The exact string the file dialog or open request produced; sandboxed writes use it.
     std::optional<QString> _grant_path;
-    int _saves_since_grant = 0;
+    // Writes since `_grant_path` was last set; autosave workers raise it too.
+    std::atomic<int> _saves_since_grant{0};
 
     // The document becomes `path` (normalised) granted as `grant`.
     void set_path(const QString& path, const std::optional<QString>& grant);

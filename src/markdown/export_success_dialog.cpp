@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "markdown/export_success_dialog.h"
 
+#include "documents/sandbox_access.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
 
@@ -80,7 +81,8 @@ void ExportSuccessDialog::_copy_path()
 
 void ExportSuccessDialog::_open_pdf()
 {
-    if (_desktop.open_url(QUrl::fromLocalFile(_path)))
+    // Inside the macOS sandbox the file is held open through its grant while it is handed over.
+    if (_sandbox_open_externally(_path, _desktop))
         return;
     _prompts.warning(this, QStringLiteral("Could Not Open"),
                      QStringLiteral("The PDF was exported successfully, but Kavrel could not hand it to another "

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace kavrel {
 
 // The two file-system steps of the atomic write that differ between platforms. Both throw
@@ -20,5 +22,14 @@ bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QStr
 // Moves `source` over `target` in one step, replacing an existing `target` (rename on POSIX,
 // a replacing move on Windows). On failure both files are as they were.
 void replace_file(const QString& source, const QString& target);
+
+// Opens the existing or new file `path` for writing, truncating it, writes all of `bytes`,
+// forces them to the storage device and closes it. Not atomic: the sandboxed write's way
+// round a file that Qt cannot open. Throws FileError on failure.
+void write_file_in_place_synced(const QString& path, QByteArrayView bytes);
+
+// Forces what was written through the open descriptor `fd` (a C runtime descriptor, as
+// QFile::handle gives) to the storage device. The operating system's reason on failure.
+std::optional<QString> sync_open_file(int fd);
 
 } // namespace kavrel

@@ -35,33 +35,14 @@ int sync_descriptor(int fd)
     return fsync(fd);
 }
 
-} // namespace
-
-bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QString& permissions_from)
+// Writes all of `bytes` to the open `fd`, forces them to the device and closes it; the
+// descriptor is closed on failure too.
+void write_sync_close(int fd, QByteArrayView bytes, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw error_from_errno(errno, path);
-    }
-
     auto fail = [&](int error) {
         ::close(fd);
         throw error_from_errno(error, path);
     };
-
-    struct stat old_file {};
-    if (!permissions_from.isEmpty() && ::stat(QFile::encodeName(permissions_from).constData(), &old_file) == 0
-        && S_ISREG(old_file.st_mode)) {
-        // Best effort: a file we may not re-mode still holds the right text.
-        (void)::fchmod(fd, old_file.st_mode & 0777);
-    }
-
     const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -78,7 +59,51 @@ bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QStr
         fail(errno);
     if (::close(fd) != 0 && errno != EINTR)
         throw error_from_errno(errno, path);
+}
+
+} // namespace
+
+bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QString& permissions_from)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw error_from_errno(errno, path);
+    }
+
+    struct stat old_file {};
+    if (!permissions_from.isEmpty() && ::stat(QFile::encodeName(permissions_from).constData(), &old_file) == 0
+        && S_ISREG(old_file.st_mode)) {
+        // Best effort: a file we may not re-mode still holds the right text.
+        (void)::fchmod(fd, old_file.st_mode & 0777);
+    }
+
+    write_sync_close(fd, bytes, path);
     return true;
+}
+
+void write_file_in_place_synced(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw error_from_errno(errno, path);
+    write_sync_close(fd, bytes, path);
+}
+
+std::optional<QString> sync_open_file(int fd)
+{
+    if (sync_descriptor(fd) == 0)
+        return std::nullopt;
+    return QString::fromStdString(std::generic_category().message(errno));
 }
 
 void replace_file(const QString& source, const QString& target)

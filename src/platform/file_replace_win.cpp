@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <io.h>
 #include <windows.h>
 
 namespace kavrel {
@@ -38,18 +39,10 @@ FileError error_from_code(DWORD error, const QString& path)
                      QStringLiteral("%1: %2").arg(system_message(error), QDir::toNativeSeparators(path)), path);
 }
 
-} // namespace
-
-bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QString&)
+// Writes all of `bytes` to the open `file`, flushes it to the device and closes it; the
+// handle is closed on failure too.
+void write_flush_close(HANDLE file, QByteArrayView bytes, const QString& path)
 {
-    const HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            return false;
-        throw error_from_code(error, path);
-    }
     auto fail = [&](DWORD error) {
         CloseHandle(file);
         throw error_from_code(error, path);
@@ -68,7 +61,39 @@ bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QStr
         fail(GetLastError());
     if (!CloseHandle(file))
         throw error_from_code(GetLastError(), path);
+}
+
+} // namespace
+
+bool write_new_file_synced(const QString& path, QByteArrayView bytes, const QString&)
+{
+    const HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        throw error_from_code(error, path);
+    }
+    write_flush_close(file, bytes, path);
     return true;
+}
+
+void write_file_in_place_synced(const QString& path, QByteArrayView bytes)
+{
+    const HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw error_from_code(GetLastError(), path);
+    write_flush_close(file, bytes, path);
+}
+
+std::optional<QString> sync_open_file(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
+        return std::nullopt;
+    return system_message(GetLastError());
 }
 
 void replace_file(const QString& source, const QString& target)

@@ -60,6 +60,7 @@ public:
 class SandboxPlatform {
 public:
     virtual ~SandboxPlatform() = default;
+    // Detects the sandbox; documents/sandbox_access.h asks once per process and keeps the answer.
     virtual bool is_sandboxed() = 0;
     // The user's real home folder, not a container's.
     virtual QString real_home() = 0;

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <optional>
+#include <vector>
+
 #include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -35,28 +38,33 @@ public:
 
 class MacSandbox final : public SandboxPlatform {
 public:
+    // Asked once per process (documents/sandbox_access.cpp keeps the answer).
     bool is_sandboxed() override
     {
-        static const bool sandboxed = detect();
-        return sandboxed;
+        using sandbox_check_fn = int (*)(pid_t, const char*, int, ...);
+        if (void* lib = dlopen("/usr/lib/system/libsystem_sandbox.dylib", RTLD_LAZY | RTLD_LOCAL)) {
+            const auto check = reinterpret_cast<sandbox_check_fn>(dlsym(lib, "sandbox_check"));
+            const std::optional<bool> answer = check ? std::optional(check(getpid(), nullptr, 0) != 0) : std::nullopt;
+            dlclose(lib);
+            if (answer)
+                return *answer;
+        }
+        // Present when started from a terminal, absent when started from Finder: a fallback only.
+        return !qEnvironmentVariableIsEmpty("APP_SANDBOX_CONTAINER_ID");
     }
 
+    // The user database's home for this user: the real home even inside the sandbox, where
+    // the environment's home is the container.
     QString real_home() override
     {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
-            return QString::fromUtf8(pw->pw_dir);
+        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+            && *found->pw_dir)
+            return QString::fromUtf8(found->pw_dir);
         return QDir::homePath();
-    }
-
-private:
-    static bool detect()
-    {
-        using sandbox_check_fn = int (*)(pid_t, const char*, int, ...);
-        if (void* lib = dlopen("/usr/lib/system/libsystem_sandbox.dylib", RTLD_LAZY)) {
-            if (auto fn = reinterpret_cast<sandbox_check_fn>(dlsym(lib, "sandbox_check")))
-                return fn(getpid(), nullptr, 0) != 0;
-        }
-        return !qEnvironmentVariableIsEmpty("APP_SANDBOX_CONTAINER_ID");
     }
 };
 

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(!w.editor->documentText().contains(QLatin1Char('\r')));
         QCOMPARE(probe.document().current_path, fixture(name));
         QCOMPARE(probe.document()._grant_path, fixture(name));
-        QCOMPARE(probe.document()._saves_since_grant, 0);
+        QCOMPARE(probe.document()._saves_since_grant.load(), 0);
         QCOMPARE(w.windowTitle(), name + " - Kavrel");
         QVERIFY(!w.editor->document()->isModified());
         QVERIFY(!w.editor->document()->isUndoAvailable());
