@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform_integration.h"
 
+#include "platform/macos_launch_services.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -71,6 +73,26 @@ AppShellPlatform& app_shell_platform()
 SandboxPlatform& sandbox_platform()
 {
     static MacSandbox instance;
+    return instance;
+}
+
+// Off Windows: no package identity.
+PackageIdentityPlatform& package_identity_platform()
+{
+    class NoPackageIdentity final : public PackageIdentityPlatform {
+    public:
+        QString package_full_name() override { return {}; }
+        QString package_aumid() override { return {}; }
+        int repair_orphaned_associations() override { return 0; }
+        bool open_default_apps_settings() override { return false; }
+    };
+    static NoPackageIdentity instance;
+    return instance;
+}
+
+DefaultHandlerPlatform& default_handler_platform()
+{
+    static MacosDefaultHandler instance([] { return sandbox_platform().is_sandboxed(); });
     return instance;
 }
 
