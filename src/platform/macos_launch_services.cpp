@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/macos_launch_services.h"
 
+#include "platform/macos_core_foundation.h"
+
 #include <QScopeGuard>
 
 #include <dlfcn.h>
@@ -8,31 +10,13 @@
 namespace kavrel {
 namespace {
 
-// CoreFoundation and Launch Services types, as far as this file handles them: opaque
-// references and the plain numbers the calls take.
-struct OpaqueCFString;
+using namespace macos_cf;
+
+// The bundle and Launch Services types, as far as this file handles them.
 struct OpaqueCFBundle;
-using CFTypeRef = const void*;
-using CFStringRef = const OpaqueCFString*;
 using CFBundleRef = OpaqueCFBundle*;
 using CFAllocatorRef = const void*;
-using CFIndex = long;
-using Boolean = unsigned char;
-using CFStringEncoding = std::uint32_t;
 using LSRolesMask = std::uint32_t;
-using OSStatus = std::int32_t;
-
-constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100; // 134217984
-constexpr CFIndex CF_STRING_BUFFER_SIZE = 512;
-
-void* open_first(const QStringList& names)
-{
-    for (const QString& name : names) {
-        if (void* handle = dlopen(name.toUtf8().constData(), RTLD_NOW | RTLD_GLOBAL))
-            return handle;
-    }
-    return nullptr;
-}
 
 template <typename Function> bool look_up(void* library, const char* name, Function& into)
 {
@@ -52,15 +36,7 @@ struct MacosDefaultHandler::Libraries {
     OSStatus (*LSSetDefaultRoleHandlerForContentType)(CFStringRef, LSRolesMask, CFStringRef);
 
     // The text of a string reference; empty for none, or when it does not fit the buffer.
-    QString text(CFStringRef string) const
-    {
-        if (!string)
-            return {};
-        char buffer[CF_STRING_BUFFER_SIZE] = {};
-        if (!CFStringGetCString(string, buffer, CF_STRING_BUFFER_SIZE, kCFStringEncodingUTF8))
-            return {};
-        return QString::fromUtf8(buffer);
-    }
+    QString text(CFStringRef string) const { return cf_string_text(CFStringGetCString, string); }
 
     // A new string with `text`, owned by the caller; null when it could not be made.
     CFStringRef create(const QString& text) const
@@ -94,8 +70,8 @@ MacosDefaultHandler::~MacosDefaultHandler() = default;
 
 std::optional<MacosDefaultHandler::Libraries> MacosDefaultHandler::_macos_launch_services() const
 {
-    void* core = open_first(_paths.core_foundation);
-    void* services = open_first(_paths.core_services);
+    void* core = open_first_library(_paths.core_foundation);
+    void* services = open_first_library(_paths.core_services);
     if (!core || !services)
         return std::nullopt;
     Libraries libs{};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform_integration.h"
 
+#include "platform/absent_platform_answers.h"
 #include "platform/macos_launch_services.h"
 
 #include <QCoreApplication>
@@ -76,16 +77,8 @@ SandboxPlatform& sandbox_platform()
     return instance;
 }
 
-// Off Windows: no package identity.
 PackageIdentityPlatform& package_identity_platform()
 {
-    class NoPackageIdentity final : public PackageIdentityPlatform {
-    public:
-        QString package_full_name() override { return {}; }
-        QString package_aumid() override { return {}; }
-        int repair_orphaned_associations() override { return 0; }
-        bool open_default_apps_settings() override { return false; }
-    };
     static NoPackageIdentity instance;
     return instance;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform_integration.h"
 
+#include "platform/absent_platform_answers.h"
 #include "platform/default_apps_settings.h"
 #include "platform/windows_shell_api.h"
 
@@ -98,14 +99,6 @@ public:
         return _win_open_default_apps_settings(package_aumid(),
                                                [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     }
-};
-
-// Off macOS: no Launch Services.
-class NoDefaultHandler final : public DefaultHandlerPlatform {
-public:
-    QString bundle_identifier() override { return {}; }
-    QString default_handler(const QString&) override { return {}; }
-    bool set_default_handler(const QString&, const QString&) override { return false; }
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/windows_registry_key.h"
+
 namespace kavrel::windows_associations {
 namespace {
 
@@ -15,27 +17,6 @@ using ChangeNotifyFunction = void(WINAPI*)(LONG, UINT, const void*, const void*)
 constexpr LONG SHCNE_ASSOCCHANGED_EVENT = 134217728; // 0x08000000
 constexpr UINT SHCNF_IDLIST_FLAGS = 0;
 
-// An open registry key, closed however the caller leaves.
-class Key {
-public:
-    Key(const std::wstring& path, REGSAM access)
-    {
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, &_key) != ERROR_SUCCESS)
-            _key = nullptr;
-    }
-    ~Key()
-    {
-        if (_key)
-            RegCloseKey(_key);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    explicit operator bool() const { return _key != nullptr; }
-    HKEY get() const { return _key; }
-
-private:
-    HKEY _key = nullptr;
-};
 
 template <typename Function> Function export_of(const wchar_t* module, const char* name)
 {
@@ -64,18 +45,18 @@ std::wstring appmodel_string(const char* name)
 
 bool Win32UserRegistry::key_exists(const std::wstring& path)
 {
-    return static_cast<bool>(Key(path, KEY_READ));
+    return static_cast<bool>(WindowsRegistryKey(HKEY_CURRENT_USER, path));
 }
 
 bool Win32UserRegistry::has_value(const std::wstring& path, const std::wstring& name)
 {
-    const Key key(path, KEY_QUERY_VALUE);
+    const WindowsRegistryKey key(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE);
     return key && RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool Win32UserRegistry::delete_value(const std::wstring& path, const std::wstring& name)
 {
-    const Key key(path, KEY_SET_VALUE);
+    const WindowsRegistryKey key(HKEY_CURRENT_USER, path, KEY_SET_VALUE);
     return key && RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
 }
 
