@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keyboard/macos_keyboard_backend.h"
 
+#include "platform/macos_core_foundation.h"
+
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -9,31 +11,20 @@
 namespace kavrel {
 namespace {
 
-// CoreFoundation and Text Input Sources types, as far as this file handles them: opaque
-// references and the plain numbers the calls take.
-struct OpaqueCFString;
+using namespace macos_cf;
+
+// The Text Input Sources types, as far as this file handles them: opaque references.
 struct OpaqueCFArray;
 struct OpaqueCFDictionary;
 struct OpaqueInputSource;
-using CFTypeRef = const void*;
-using CFStringRef = const OpaqueCFString*;
 using CFArrayRef = const OpaqueCFArray*;
 using CFDictionaryRef = const OpaqueCFDictionary*;
 using TISInputSourceRef = OpaqueInputSource*;
-using CFIndex = long;
-using Boolean = unsigned char;
-using CFStringEncoding = std::uint32_t;
-using OSStatus = std::int32_t;
-
-constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
-constexpr CFIndex CF_STRING_BUFFER_SIZE = 512;
 
 void* open_first(const QStringList& names)
 {
-    for (const QString& name : names) {
-        if (void* handle = dlopen(name.toUtf8().constData(), RTLD_NOW | RTLD_GLOBAL))
-            return handle;
-    }
+    if (void* handle = open_first_library(names))
+        return handle;
     throw std::runtime_error("library not found: " + names.join(QStringLiteral(", ")).toStdString());
 }
 
@@ -66,15 +57,7 @@ struct MacosKeyboardBackend::Libraries {
     }
 
     // The text of a string reference; empty for none, or when it does not fit the buffer.
-    QString text(CFStringRef string) const
-    {
-        if (!string)
-            return {};
-        char buffer[CF_STRING_BUFFER_SIZE] = {};
-        if (!CFStringGetCString(string, buffer, CF_STRING_BUFFER_SIZE, kCFStringEncodingUTF8))
-            return {};
-        return QString::fromUtf8(buffer);
-    }
+    QString text(CFStringRef string) const { return cf_string_text(CFStringGetCString, string); }
 
     // The text of the property `key` ("kTISPropertyInputSourceID"...) of `source`. The
     // property belongs to the source and is not released.

@@ -6,33 +6,15 @@
 #endif
 #include <windows.h>
 
+#include "platform/windows_registry_key.h"
+
 #include <stdexcept>
 
 namespace kavrel::windows_keyboard {
 namespace {
 
-// Registry keys opened for reading, closed however the read ends.
-class OpenKey {
-public:
-    OpenKey(HKEY root, const std::wstring& path)
-    {
-        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS)
-            key_ = nullptr;
-    }
-    ~OpenKey()
-    {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    explicit operator bool() const { return key_ != nullptr; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+// Registry keys opened for reading.
+using OpenKey = WindowsRegistryKey;
 
 // The text of a REG_SZ or REG_EXPAND_SZ value of `size` bytes, without its terminators.
 std::wstring value_text(const std::vector<wchar_t>& data, DWORD size)

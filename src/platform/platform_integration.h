@@ -84,6 +84,9 @@ public:
     virtual bool open_default_apps_settings() = 0;
 };
 
+// The uniform type identifier of Markdown files.
+inline constexpr char _MACOS_MARKDOWN_UTI[] = "net.daringfireball.markdown";
+
 // macOS: the default application of a content type through Launch Services. Off macOS every
 // answer is empty or false.
 class DefaultHandlerPlatform {
@@ -95,6 +98,14 @@ public:
     virtual QString default_handler(const QString& type) = 0;
     // Makes `bundle_id` the default handler of `type`; false when refused or impossible.
     virtual bool set_default_handler(const QString& type, const QString& bundle_id) = 0;
+    // Whether this bundle is the default handler of Markdown files (identifiers compared
+    // ignoring letter case); false without a bundle identifier.
+    bool _macos_markdown_is_default()
+    {
+        const QString bundle = bundle_identifier();
+        return !bundle.isEmpty()
+            && default_handler(QString::fromLatin1(_MACOS_MARKDOWN_UTI)).compare(bundle, Qt::CaseInsensitive) == 0;
+    }
 };
 
 AppShellPlatform& app_shell_platform();

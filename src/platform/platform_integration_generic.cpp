@@ -2,6 +2,8 @@
 // Desktops other than Windows and macOS: no package identity, no sandbox, Qt's default icon.
 #include "platform/platform_integration.h"
 
+#include "platform/absent_platform_answers.h"
+
 #include <QDir>
 #include <QFontDatabase>
 
@@ -24,21 +26,6 @@ class NoSandbox final : public SandboxPlatform {
 public:
     bool is_sandboxed() override { return false; }
     QString real_home() override { return QDir::homePath(); }
-};
-
-class NoPackageIdentity final : public PackageIdentityPlatform {
-public:
-    QString package_full_name() override { return {}; }
-    QString package_aumid() override { return {}; }
-    int repair_orphaned_associations() override { return 0; }
-    bool open_default_apps_settings() override { return false; }
-};
-
-class NoDefaultHandler final : public DefaultHandlerPlatform {
-public:
-    QString bundle_identifier() override { return {}; }
-    QString default_handler(const QString&) override { return {}; }
-    bool set_default_handler(const QString&, const QString&) override { return false; }
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform_integration.h"
 
+#include "platform/absent_platform_answers.h"
+#include "platform/macos_launch_services.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -79,6 +82,18 @@ AppShellPlatform& app_shell_platform()
 SandboxPlatform& sandbox_platform()
 {
     static MacSandbox instance;
+    return instance;
+}
+
+PackageIdentityPlatform& package_identity_platform()
+{
+    static NoPackageIdentity instance;
+    return instance;
+}
+
+DefaultHandlerPlatform& default_handler_platform()
+{
+    static MacosDefaultHandler instance([] { return sandbox_platform().is_sandboxed(); });
     return instance;
 }
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform_integration.h"
 
+#include "platform/absent_platform_answers.h"
+#include "platform/default_apps_settings.h"
+#include "platform/windows_shell_api.h"
+
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,6 +65,42 @@ public:
     QString real_home() override { return QDir::homePath(); }
 };
 
+namespace assoc = windows_associations;
+
+// The package identity questions, each asked of Windows once per process.
+assoc::PackageIdentityCache _win_package_identity_cache;
+
+class WindowsPackageIdentity final : public PackageIdentityPlatform {
+public:
+    QString package_full_name() override
+    {
+        return QString::fromStdWString(_win_package_identity_cache.value(
+            "full_name", [] { return assoc::appmodel_string("GetCurrentPackageFullName"); }));
+    }
+
+    QString package_aumid() override
+    {
+        return QString::fromStdWString(_win_package_identity_cache.value(
+            "aumid", [] { return assoc::appmodel_string("GetCurrentApplicationUserModelId"); }));
+    }
+
+    int repair_orphaned_associations() override
+    {
+        try {
+            assoc::Win32UserRegistry registry;
+            return assoc::_win_repair_orphaned_associations(registry, assoc::_win_notify_shell_assoc_changed);
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    bool open_default_apps_settings() override
+    {
+        return _win_open_default_apps_settings(package_aumid(),
+                                               [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    }
+};
+
 } // namespace
 
 AppShellPlatform& app_shell_platform()
@@ -71,6 +112,18 @@ AppShellPlatform& app_shell_platform()
 SandboxPlatform& sandbox_platform()
 {
     static NoSandbox instance;
+    return instance;
+}
+
+PackageIdentityPlatform& package_identity_platform()
+{
+    static WindowsPackageIdentity instance;
+    return instance;
+}
+
+DefaultHandlerPlatform& default_handler_platform()
+{
+    static NoDefaultHandler instance;
     return instance;
 }
 
