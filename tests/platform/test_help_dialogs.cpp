@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -206,13 +207,13 @@ private Q_SLOTS:
                                                      "restore all settings to their factory defaults.\n\n")));
         QVERIFY(asked.text.endsWith(QStringLiteral("\n\nAre you sure you want to proceed?")));
         QCOMPARE(f.prompts->records().size(), 1);
-        QCOMPARE(read_json(f.settings_path()), SettingsDict::object());
+        QVERIFY(read_json(f.settings_path()) == SettingsDict::object());
         QCOMPARE(read_bytes(today), QByteArray());
         QCOMPARE(read_bytes(older), QByteArray("[old] line\n"));
         QCOMPARE(w.statusBar()->currentMessage(),
                  QStringLiteral("Configuration reset to defaults. Restart Kavrel to apply."));
         QVERIFY(store.reset_pending());
-        QCOMPARE(store.cache(), SettingsDict::object());
+        QVERIFY(store.cache() == SettingsDict::object());
 
         // Changes after the reset and closing the window write nothing.
         w.wrap_act->trigger();
