@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Help menu in the real program: Debug Info shows the report and the two file paths, which
+// the user copies into the document through the clipboard; its reset leaves an empty settings
+// file once the window closes and empties today's autosave log only. About names the version.
+#include "e2e_test.h"
+
+#include "app/startup.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+class HelpEndToEndTest : public E2eTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void debug_info_shows_the_report_and_paths_and_resets();
+    void about_names_the_version();
+
+private:
+    // Opens the window on a new file `name` in the home folder.
+    std::optional<XWindow> open_on(QProcess*& app, const QString& name)
+    {
+        const QString path = home_file(name);
+        if (!write_bytes(path, QByteArray()))
+            return std::nullopt;
+        app = launch({path});
+        return wait_window(app, named(name + QStringLiteral(" - Kavrel")), kWindowTimeoutMs);
+    }
+
+    // Help › Debug Info (the menu opens on Writer Mode; Debug Info is two entries down).
+    std::optional<XWindow> open_debug_info(const QProcess* app, const XWindow& main) const
+    {
+        if (!choose_in_menu(app, main, QStringLiteral("alt+h"), QStringList(2, QStringLiteral("Down"))))
+            return std::nullopt;
+        return wait_window(app, named(QStringLiteral("Debug Info")), kStepTimeoutMs);
+    }
+
+    // In the Debug Info dialog, presses `keys_in_dialog` (which put something on the clipboard),
+    // closes it and pastes the clipboard on a new line of the document.
+    bool copy_from_debug_info(const QProcess* app, const XWindow& main, const QStringList& keys_in_dialog)
+    {
+        const std::optional<XWindow> dialog = open_debug_info(app, main);
+        return dialog && keys(*dialog, keys_in_dialog + QStringList{QStringLiteral("Escape")})
+               && wait_gone(app, named(QStringLiteral("Debug Info")))
+               && keys(main, {QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("ctrl+v")});
+    }
+
+    QString log_name(const QDate& day) const
+    {
+        return QStringLiteral("kavrel_autosave_%1.log").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+};
+
+void HelpEndToEndTest::debug_info_shows_the_report_and_paths_and_resets()
+{
+    const QString today_log = QDir(program_dir()).filePath(log_name(QDate::currentDate()));
+    const QString older_log = QDir(program_dir()).filePath(log_name(QDate(2020, 1, 1)));
+    QVERIFY(write_bytes(today_log, "[today] entry\n"));
+    QVERIFY(write_bytes(older_log, "[older] entry\n"));
+
+    QProcess* app = nullptr;
+    const std::optional<XWindow> main = open_on(app, QStringLiteral("report.txt"));
+    QVERIFY(main);
+    const QString typed = QStringLiteral("தமிழ் உரை and English");
+    QVERIFY(type(*main, typed));
+
+    // The report, then each path through its row's copy button (the report box has the focus
+    // first; Tab goes through the settings row's path, copy, open and reset, then the log row's).
+    QVERIFY(copy_from_debug_info(app, *main, {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+    QVERIFY(copy_from_debug_info(app, *main, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    QVERIFY(copy_from_debug_info(app, *main, QStringList(6, QStringLiteral("Tab")) << QStringLiteral("space")));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    QVERIFY(wait_until([&] { return file_bytes(home_file(QStringLiteral("report.txt"))).count('\n') > 20; },
+                       kStepTimeoutMs));
+
+    const QStringList lines = QString::fromUtf8(file_bytes(home_file(QStringLiteral("report.txt")))).split(u'\n');
+    QCOMPARE(lines.first(), typed);
+    QCOMPARE(lines.value(1), QStringLiteral("Kavrel Version      : ") + QLatin1String(kavrel::VERSION));
+    QVERIFY2(lines.value(2).startsWith(QStringLiteral("OS Version          : Linux ")), qPrintable(lines.value(2)));
+    QVERIFY(lines.contains(QStringLiteral("Installed Keyboard Layouts / IMEs:")));
+    QVERIFY(lines.contains(QStringLiteral("  Word Wrap           : On")));
+    const QString settings_file = QFileInfo(settings_path()).canonicalFilePath();
+    QCOMPARE(QFileInfo(lines.value(lines.size() - 2)).canonicalFilePath(), settings_file);
+    QCOMPARE(QFileInfo(lines.last()).canonicalFilePath(), QFileInfo(today_log).canonicalFilePath());
+
+    // The reset button (after the settings row's path, copy and open) asks first.
+    const std::optional<XWindow> dialog = open_debug_info(app, *main);
+    QVERIFY(dialog);
+    QVERIFY(keys(*dialog, QStringList(4, QStringLiteral("Tab")) << QStringLiteral("space")));
+    const std::optional<XWindow> question = wait_window(app, named(QStringLiteral("Reset Configuration")),
+                                                        kStepTimeoutMs);
+    QVERIFY(question);
+    QVERIFY(keys(*question, {QStringLiteral("alt+y")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Reset Configuration"))));
+    QVERIFY(wait_until([&] { return file_bytes(settings_path()) == "{}"; }, kStepTimeoutMs));
+    QCOMPARE(file_bytes(today_log), QByteArray());
+    QCOMPARE(file_bytes(older_log), QByteArray("[older] entry\n"));
+    QVERIFY(keys(*dialog, {QStringLiteral("Escape")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Debug Info"))));
+
+    // The window writes no settings any more, not even when it closes.
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+    QCOMPARE(file_bytes(settings_path()), QByteArray("{}"));
+}
+
+void HelpEndToEndTest::about_names_the_version()
+{
+    QProcess* app = nullptr;
+    const std::optional<XWindow> main = open_on(app, QStringLiteral("about.txt"));
+    QVERIFY(main);
+    QVERIFY(type(*main, QStringLiteral("English and தமிழ்")));
+
+    // About is the last entry: one up from the first.
+    QVERIFY(choose_in_menu(app, *main, QStringLiteral("alt+h"), {QStringLiteral("Up")}));
+    const std::optional<XWindow> about = wait_window(app, named(QStringLiteral("About")), kStepTimeoutMs);
+    QVERIFY(about);
+    // Ctrl+C copies the box's text, as in a message box.
+    QVERIFY(keys(*about, {QStringLiteral("ctrl+c"), QStringLiteral("Return")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("About"))));
+    QVERIFY(keys(*main, {QStringLiteral("Return"), QStringLiteral("ctrl+v"), QStringLiteral("ctrl+s")}));
+    QVERIFY(wait_until([&] { return file_bytes(home_file(QStringLiteral("about.txt"))).contains("Kavrel v"); },
+                       kStepTimeoutMs));
+    const QString text = QString::fromUtf8(file_bytes(home_file(QStringLiteral("about.txt"))));
+    QVERIFY2(text.startsWith(QStringLiteral("English and தமிழ்\nKavrel v") + QLatin1String(kavrel::VERSION)),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Full details: README | Privacy")));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+QTEST_GUILESS_MAIN(HelpEndToEndTest)
+#include "test_e2e_help.moc"
