@@ -46,16 +46,6 @@ private Q_SLOTS:
     void about_names_the_version();
 
 private:
-    // Opens the window on a new file `name` in the home folder.
-    std::optional<XWindow> open_on(QProcess*& app, const QString& name)
-    {
-        const QString path = home_file(name);
-        if (!write_bytes(path, QByteArray()))
-            return std::nullopt;
-        app = launch({path});
-        return wait_window(app, named(name + QStringLiteral(" - Kavrel")), kWindowTimeoutMs);
-    }
-
     // Help › Debug Info (the menu opens on Writer Mode; Debug Info is two entries down).
     std::optional<XWindow> open_debug_info(const QProcess* app, const XWindow& main) const
     {
@@ -97,7 +87,7 @@ void HelpEndToEndTest::debug_info_shows_the_report_and_paths_and_resets()
     QVERIFY(write_bytes(older_log, "[older] entry\n"));
 
     QProcess* app = nullptr;
-    const std::optional<XWindow> main = open_on(app, QStringLiteral("report.txt"));
+    const std::optional<XWindow> main = launch_on_new_file(app, QStringLiteral("report.txt"));
     QVERIFY(main);
     const QString typed = QStringLiteral("தமிழ் உரை and English");
     QVERIFY(type(*main, typed));
@@ -158,7 +148,7 @@ void HelpEndToEndTest::debug_info_shows_the_report_and_paths_and_resets()
 void HelpEndToEndTest::about_names_the_version()
 {
     QProcess* app = nullptr;
-    const std::optional<XWindow> main = open_on(app, QStringLiteral("about.txt"));
+    const std::optional<XWindow> main = launch_on_new_file(app, QStringLiteral("about.txt"));
     QVERIFY(main);
     QVERIFY(type(*main, QStringLiteral("English and தமிழ்")));
 

@@ -4,7 +4,6 @@
 #include "e2e_test.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -57,11 +56,7 @@ QImage x_window_screenshot(const QString& display, const QString& window_id)
     if (xwd_program.isEmpty())
         return {};
     QProcess xwd;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    if (qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
-        env.remove(QStringLiteral("XAUTHORITY"));
-    xwd.setProcessEnvironment(env);
+    xwd.setProcessEnvironment(x_tool_environment(display));
     xwd.start(xwd_program, {QStringLiteral("-silent"), QStringLiteral("-id"), window_id});
     if (!xwd.waitForFinished(kToolTimeoutMs) || xwd.exitCode() != 0)
         return {};

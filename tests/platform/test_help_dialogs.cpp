@@ -8,6 +8,7 @@
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "support/json_files.h"
+#include "support/test_files.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -30,18 +31,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A settings store of its own in a temporary home, and the dialog over it.
 struct DialogFixture {
@@ -84,7 +73,7 @@ private Q_SLOTS:
     {
         DialogFixture f;
         DebugInfoContent c = f.content();
-        QVERIFY(write_file(c.settings_path, "{}"));
+        write_bytes(c.settings_path, "{}");
         DebugInfoDialog dialog(c, *f.store, f.prompts, f.desktop);
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Debug Info"));
@@ -186,8 +175,8 @@ private Q_SLOTS:
         PreferencesStore& store = NotepadProbe(w).preferences();
         const QString today = store.manager().log_path();
         const QString older = QFileInfo(today).dir().filePath(QStringLiteral("kavrel_autosave_2020-01-01.log"));
-        QVERIFY(write_file(today, "[today] line\n"));
-        QVERIFY(write_file(older, "[old] line\n"));
+        write_bytes(today, "[today] line\n");
+        write_bytes(older, "[old] line\n");
         QVERIFY(NotepadProbe(w)._save_preferences());
         QVERIFY(read_bytes(f.settings_path()).size() > 2);
 
@@ -230,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(NotepadProbe(w)._save_preferences());
         const QByteArray settings = read_bytes(f.settings_path());
         const QString today = NotepadProbe(w).preferences().manager().log_path();
-        QVERIFY(write_file(today, "kept\n"));
+        write_bytes(today, "kept\n");
 
         w.debug_info_act->trigger();
         auto* dialog = w.findChild<DebugInfoDialog*>();
@@ -250,7 +239,7 @@ private Q_SLOTS:
         // through a file: no write can succeed.
         QTemporaryDir blocked_home;
         const QString homefile = blocked_home.filePath(QStringLiteral("homefile"));
-        QVERIFY(write_file(homefile, "x"));
+        write_bytes(homefile, "x");
         DialogFixture f(homefile);
         QVERIFY(QDir().mkpath(f.store->manager().path()));
         {
