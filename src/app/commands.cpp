@@ -250,6 +250,16 @@ void Notepad::_create_actions()
     _presets->set_commands(presets);
     connect(_new_action(&Notepad::appearance_act, "appearance_act", QStringLiteral("Appearance...")),
             &QAction::triggered, this, &Notepad::_show_appearance_dialog);
+
+    // Help.
+    connect(_new_action(&Notepad::debug_info_act, "debug_info_act", QStringLiteral("Debug Info")),
+            &QAction::triggered, this, &Notepad::_show_debug_info);
+    QAction* releases = _new_action(&Notepad::releases_act, "releases_act", QStringLiteral("Kavrel on GitHub"));
+    releases->setToolTip(QStringLiteral("Opens the Kavrel project page in your web browser.\n"
+                                        "Kavrel never checks for updates on its own."));
+    connect(releases, &QAction::triggered, this, &Notepad::_open_project_page);
+    connect(_new_action(&Notepad::about_act, "about_act", QStringLiteral("About")), &QAction::triggered, this,
+            &Notepad::show_about);
 }
 
 void Notepad::_create_menus()
@@ -339,6 +349,10 @@ void Notepad::_create_menus()
     help->setObjectName(QStringLiteral("help_menu"));
     help->setToolTipsVisible(true);
     help->addActions({solveli_act, engineer_act});
+    help->addSeparator();
+    help->addAction(debug_info_act);
+    help->addSeparator();
+    help->addActions({releases_act, about_act});
 
     status->installEventFilter(this);
 }

@@ -92,6 +92,8 @@ public:
     // Continues the unsaved copy another window's "Recover Unsaved Work" handed over; this
     // window then offers no copies itself.
     void open_handed_over_copy(const QString& path);
+    // Help › About.
+    void show_about();
 
     QAction* new_act = nullptr;
     QAction* new_window_act = nullptr;
@@ -166,6 +168,10 @@ public:
     QAction* save_as_solveli_preset_act = nullptr;
     QAction* save_as_engineer_preset_act = nullptr;
     QAction* appearance_act = nullptr;
+    // Help: Debug Info, the project page, About.
+    QAction* debug_info_act = nullptr;
+    QAction* releases_act = nullptr;
+    QAction* about_act = nullptr;
 
     // --- Widgets
     CodeEditor* editor = nullptr;
@@ -276,6 +282,11 @@ private:
     // --- Appearance
     // The Appearance dialog; after OK its choices are stored, applied and saved in one go.
     void _show_appearance_dialog();
+
+    // --- Help (app/notepad_help.cpp)
+    void _open_project_page();
+    // The Debug Info dialog over the window's state now.
+    void _show_debug_info();
 
     // --- Seams
     std::shared_ptr<Prompts> _prompts;

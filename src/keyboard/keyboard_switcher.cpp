@@ -309,4 +309,9 @@ void KeyboardSwitcher::_show_keyboards_dialog()
     Q_EMIT preferences_changed();
 }
 
+std::optional<InstalledLayouts> KeyboardSwitcher::fresh_installed_imes() const
+{
+    return _backend->get_installed_ime_list();
+}
+
 } // namespace kavrel

@@ -84,6 +84,8 @@ public:
 
     // --- Read-only views, for the window and tests
     const InstalledLayouts& installed_imes() const { return _installed_imes; }
+    // The installed layouts read afresh from the platform; none when they cannot be read.
+    std::optional<InstalledLayouts> fresh_installed_imes() const;
     const LayoutChoices& choices() const { return _choices; }
     int current_layout() const { return _current_layout; }
     bool quick_switch_enabled() const { return _quick_switch_enabled; }

@@ -5,10 +5,33 @@
 #include "settings/settings_merge.h"
 
 #include <QLockFile>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace kavrel {
+namespace {
+
+// The settings lock, held from construction when it can be had within two seconds, until it goes.
+class HeldSettingsLock {
+public:
+    explicit HeldSettingsLock(const SettingsManager& settings)
+        : _lock(settings.lock())
+        , _locked(_lock && _lock->tryLock(2000))
+    {
+    }
+    ~HeldSettingsLock()
+    {
+        if (_locked)
+            _lock->unlock();
+    }
+    HeldSettingsLock(const HeldSettingsLock&) = delete;
+    HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;
+
+private:
+    std::unique_ptr<QLockFile> _lock;
+    bool _locked;
+};
+
+} // namespace
 
 PreferencesStore::PreferencesStore(const SettingsPlaces& places, QObject* parent)
     : QObject(parent)
@@ -29,14 +52,18 @@ void PreferencesStore::mark_reset_pending()
     _settings_cache = SettingsDict::object();
 }
 
+bool PreferencesStore::reset_to_defaults()
+{
+    const HeldSettingsLock held(*_settings);
+    if (!_settings->save(SettingsDict::object()))
+        return false;
+    mark_reset_pending();
+    return true;
+}
+
 std::pair<bool, SettingsDict> PreferencesStore::_commit_settings(const SettingsDict& dict)
 {
-    std::unique_ptr<QLockFile> lock = _settings->lock();
-    const bool locked = lock && lock->tryLock(2000);
-    const auto release = qScopeGuard([&] {
-        if (locked)
-            lock->unlock();
-    });
+    const HeldSettingsLock held(*_settings);
     try {
         const SettingsDict merged = merge_settings(_settings->read_current(), _settings_cache, dict);
         if (_settings->save(merged))

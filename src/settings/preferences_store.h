@@ -43,6 +43,10 @@ public:
     bool reset_pending() const { return _settings_reset_pending; }
     // From now on this window never writes the settings file again; the baseline is emptied.
     void mark_reset_pending();
+    // The configuration reset: writes an empty dictionary as the whole settings file, then
+    // marks the reset pending. True when written; on false nothing changed and the manager's
+    // last_save_error says why.
+    bool reset_to_defaults();
 
     // Nothing is saved while the returned guard lives.
     class ApplyGuard {

@@ -161,14 +161,28 @@ QProcess* E2eTest::launch(const QStringList& arguments, const QProcessEnvironmen
     return _apps.back().get();
 }
 
+QProcessEnvironment x_tool_environment(const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    if (qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
+        env.remove(QStringLiteral("XAUTHORITY"));
+    return env;
+}
+
+std::optional<XWindow> E2eTest::launch_on_new_file(QProcess*& app, const QString& name)
+{
+    const QString path = home_file(name);
+    if (!write_bytes(path, QByteArray()))
+        return std::nullopt;
+    app = launch({path});
+    return wait_window(app, named(name + QStringLiteral(" - Kavrel")), kWindowTimeoutMs);
+}
+
 QString E2eTest::xdotool(const QStringList& arguments, bool* ok) const
 {
     QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), _display);
-    if (qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
-        env.remove(QStringLiteral("XAUTHORITY"));
-    tool.setProcessEnvironment(env);
+    tool.setProcessEnvironment(x_tool_environment(_display));
     tool.start(_xdotool, arguments);
     // A bounded wait: "windowfocus --sync" would otherwise wait forever for a window that
     // never takes the focus.

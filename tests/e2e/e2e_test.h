@@ -43,6 +43,9 @@ NameMatch named(const QString& title);
 // Polls `condition` every 50 ms (events are processed meanwhile) until it holds or the time is up.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms);
 
+// The environment for an X tool (xdotool, xwd) run against `display`.
+QProcessEnvironment x_tool_environment(const QString& display);
+
 QByteArray file_bytes(const QString& path);
 bool write_bytes(const QString& path, const QByteArray& bytes);
 QJsonObject json_object(const QString& path);
@@ -68,6 +71,9 @@ protected:
     // Starts the program copy with `arguments` in a clean environment (the private display,
     // the temporary HOME, C.UTF-8), plus `extra` variables. The process is killed at clean-up.
     QProcess* launch(const QStringList& arguments, const QProcessEnvironment& extra = {});
+    // Writes an empty file `name` in the home folder and starts the program on it; the window
+    // titled "{name} - Kavrel" once it is up, or none.
+    std::optional<XWindow> launch_on_new_file(QProcess*& app, const QString& name);
 
     // Runs xdotool on the test display; `ok` tells whether it ran and exited with 0.
     QString xdotool(const QStringList& arguments, bool* ok = nullptr) const;

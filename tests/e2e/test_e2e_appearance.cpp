@@ -4,6 +4,7 @@
 // baseline of its paragraph's first line, Tamil or English. What the window shows is read from
 // screenshots taken with xwd.
 #include "e2e_test.h"
+#include "x_screenshot.h"
 #include "support/ink_rows.h"
 
 #include <QColor>
@@ -12,58 +13,11 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QTest>
-#include <QtEndian>
 
 using kavrel::test::ink_rows;
 using kavrel::test::lowest_ink_row;
 
 namespace {
-
-// A screenshot in the X Window Dump format of xwd, read for the 24- and 32-bit TrueColor
-// images an Xvfb server gives: a big-endian header of 25 numbers, the window name, the colour
-// map, then the rows of pixels.
-QImage image_from_xwd(const QByteArray& dump)
-{
-    constexpr int header_fields = 25;
-    if (dump.size() < header_fields * 4)
-        return {};
-    const auto field = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
-    const quint32 header_size = field(0);
-    const quint32 width = field(4);
-    const quint32 height = field(5);
-    const quint32 byte_order = field(7); // 0: least significant byte first
-    const quint32 bits_per_pixel = field(11);
-    const quint32 bytes_per_line = field(12);
-    const quint32 masks[3] = {field(14), field(15), field(16)};
-    const quint32 colors = field(19);
-    const qsizetype pixels_at = qsizetype(header_size) + qsizetype(colors) * 12;
-    if (field(2) != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || width == 0 || height == 0
-        || dump.size() < pixels_at + qsizetype(bytes_per_line) * height)
-        return {};
-
-    const auto channel = [](quint32 pixel, quint32 mask) {
-        int shift = 0;
-        while (mask && !(mask & 1u)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return int((pixel >> shift) & mask);
-    };
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    const int bytes = int(bits_per_pixel / 8);
-    for (quint32 y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uchar*>(dump.constData() + pixels_at + qsizetype(y) * bytes_per_line);
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = row + x * bytes;
-            quint32 pixel = 0;
-            for (int b = 0; b < bytes; ++b)
-                pixel |= quint32(p[b]) << (byte_order == 0 ? 8 * b : 8 * (bytes - 1 - b));
-            image.setPixel(int(x), int(y),
-                           qRgb(channel(pixel, masks[0]), channel(pixel, masks[1]), channel(pixel, masks[2])));
-        }
-    }
-    return image;
-}
 
 // The columns of `area` holding dark pixels, grouped into clusters apart by more than `gap`
 // columns: roughly one cluster per word.
@@ -120,14 +74,7 @@ private:
     // The window as it is on screen now; a null image when xwd failed.
     QImage screenshot(const XWindow& window) const
     {
-        QProcess xwd;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display());
-        xwd.setProcessEnvironment(env);
-        xwd.start(_xwd, {QStringLiteral("-id"), window.id, QStringLiteral("-silent")});
-        if (!xwd.waitForFinished(kToolTimeoutMs) || xwd.exitCode() != 0)
-            return {};
-        return image_from_xwd(xwd.readAllStandardOutput());
+        return x_window_screenshot(display(), window.id);
     }
 
     // The colour in the middle of the editor's empty right half, as a user sees it.

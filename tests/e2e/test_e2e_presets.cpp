@@ -16,16 +16,6 @@ private Q_SLOTS:
     void ctrl_wheel_zooms_once_per_notch_and_saves_once();
 
 private:
-    // Opens the window on a new file `name` in the home folder.
-    std::optional<XWindow> open_on(QProcess*& app, const QString& name)
-    {
-        const QString path = home_file(name);
-        if (!write_bytes(path, QByteArray()))
-            return std::nullopt;
-        app = launch({path});
-        return wait_window(app, named(name + QStringLiteral(" - Kavrel")), kWindowTimeoutMs);
-    }
-
     int revision() const { return json_object(settings_path()).value(QStringLiteral("settings_revision")).toInt(); }
     int font_size() const { return json_object(settings_path()).value(QStringLiteral("font_size")).toInt(); }
 
@@ -48,7 +38,7 @@ private:
 void PresetsEndToEndTest::writer_mode_from_the_help_menu()
 {
     QProcess* app = nullptr;
-    const std::optional<XWindow> main = open_on(app, QStringLiteral("writer.txt"));
+    const std::optional<XWindow> main = launch_on_new_file(app, QStringLiteral("writer.txt"));
     QVERIFY(main);
     const int before = revision();
     QVERIFY(before > 0);
@@ -92,7 +82,7 @@ void PresetsEndToEndTest::ctrl_wheel_zooms_once_per_notch_and_saves_once()
 {
     QVERIFY(write_bytes(settings_path(), "{\"font_size\": 12}"));
     QProcess* app = nullptr;
-    const std::optional<XWindow> main = open_on(app, QStringLiteral("zoom.txt"));
+    const std::optional<XWindow> main = launch_on_new_file(app, QStringLiteral("zoom.txt"));
     QVERIFY(main);
     QVERIFY(type(*main, QStringLiteral("அ a")));
     const int before = revision();

@@ -5,6 +5,7 @@
 // the window: highlighted text (==...==) is painted on its own yellow background, which only
 // a rendered page has.
 #include "e2e_test.h"
+#include "x_screenshot.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -30,53 +31,14 @@ private Q_SLOTS:
     void preview_shows_the_rendered_document_beside_the_editor_and_follows_typing();
 
 private:
-    // A screenshot of the window, or a null image when xwd or convert failed.
+    // A screenshot of the window, or a null image when xwd failed.
     QImage screenshot(const XWindow& window) const;
     MarkPixels mark_pixels(const XWindow& window) const;
 };
 
-// The pixels of an X window dump (xwd's format: a header of big-endian 32-bit fields, the
-// colour map, then the rows); only 32-bit true-colour dumps, as Xvfb at depth 24 gives.
-static QImage image_from_xwd(const QByteArray& dump)
-{
-    const auto field = [&dump](int index) -> quint32 {
-        const int at = index * 4;
-        if (dump.size() < at + 4)
-            return 0;
-        const auto* b = reinterpret_cast<const uchar*>(dump.constData()) + at;
-        return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
-    };
-    const quint32 header_size = field(0), width = field(4), height = field(5), byte_order = field(7);
-    const quint32 bits_per_pixel = field(11), bytes_per_line = field(12), colours = field(19);
-    const qint64 start = qint64(header_size) + qint64(colours) * 12;
-    if (bits_per_pixel != 32 || width == 0 || height == 0 || dump.size() < start + qint64(bytes_per_line) * height)
-        return QImage();
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uchar*>(dump.constData()) + start + qint64(y) * bytes_per_line;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = row + x * 4;
-            const quint32 pixel = byte_order == 0 ? (quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0])
-                                                  : (quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
-            out[x] = 0xff000000 | (pixel & 0xffffff);
-        }
-    }
-    return image;
-}
-
 QImage PreviewEndToEndTest::screenshot(const XWindow& window) const
 {
-    QProcess xwd;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display());
-    if (qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
-        env.remove(QStringLiteral("XAUTHORITY"));
-    xwd.setProcessEnvironment(env);
-    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), window.id});
-    if (!xwd.waitForFinished(kToolTimeoutMs) || xwd.exitCode() != 0)
-        return QImage();
-    return image_from_xwd(xwd.readAllStandardOutput());
+    return x_window_screenshot(display(), window.id);
 }
 
 MarkPixels PreviewEndToEndTest::mark_pixels(const XWindow& window) const

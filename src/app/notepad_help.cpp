@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Notepad: the Help menu's About box, project page and Debug Info dialog.
+#include "app/notepad.h"
+
+#include "app/startup.h"
+#include "appearance/theme_controller.h"
+#include "documents/document_state.h"
+#include "editor/code_editor.h"
+#include "keyboard/keyboard_switcher.h"
+#include "platform/about_dialog.h"
+#include "platform/about_info.h"
+#include "platform/debug_info_dialog.h"
+#include "platform/debug_report.h"
+#include "platform/file_association_section.h"
+#include "platform/host_os.h"
+#include "platform/platform_integration.h"
+#include "settings/preferences_store.h"
+#include "settings/settings_manager.h"
+#include "ui/desktop.h"
+
+#include <QFileInfo>
+
+namespace kavrel {
+
+void Notepad::show_about()
+{
+    QIcon icon = windowIcon();
+    if (icon.isNull()) {
+        const QString found = find_about_icon(QFileInfo(_program_path).absolutePath());
+        if (!found.isEmpty())
+            icon = QIcon(found);
+    }
+    auto* about = new AboutDialog(QString::fromLatin1(VERSION), icon, *_desktop, this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void Notepad::_open_project_page()
+{
+    _desktop->open_url(project_page_url());
+}
+
+void Notepad::_show_debug_info()
+{
+    const Preferences values = _preference_values();
+    DebugReportInputs inputs;
+    inputs.version = QString::fromLatin1(VERSION);
+    gather_system_facts(inputs);
+    inputs.keyboard_layouts = _keyboard->fresh_installed_imes();
+    inputs.font_family = values.font_family;
+    inputs.font_point_size = values.font_size;
+    inputs.theme_mode = values.appearance_theme_mode;
+    inputs.line_spacing_preset = values.line_spacing_preset;
+    inputs.margin_percent = values.text_margin_percent;
+    inputs.autosave_minutes = values.autosave_interval;
+    inputs.counters = ShownCounters{values.status_show_words, values.status_show_sentences, values.status_show_chars,
+                                   values.reading_time_enabled, values.status_show_line,  values.status_show_col};
+    inputs.reopen_last_file = values.reopen_last_file_on_launch;
+    inputs.auto_hide_scrollbar = values.auto_hide_scrollbar;
+    inputs.line_numbers = values.line_numbers_visible;
+    inputs.partial_word_highlight = values.unicode_substring_highlight;
+    inputs.word_wrap = editor->lineWrapMode() != QPlainTextEdit::NoWrap;
+
+    const SettingsManager& settings = _preferences->manager();
+    DebugInfoContent content;
+    content.report = debug_report(inputs);
+    content.settings_path = settings.path();
+    content.log_path = settings.log_path();
+    content.format_description = _document->_describe_source_format();
+    content.pending_conversions = _document->_pending_conversions();
+    content.problems = settings_problems(settings.relocated_reason, _preferences->last_save_error());
+    content.dark_caution = caution_is_dark(_theme->theme_mode(), _theme->_is_os_dark_mode());
+    content.style_sheet = _theme->_make_dialog_stylesheet();
+
+    auto* dialog = new DebugInfoDialog(content, *_preferences, *_prompts, *_desktop, this);
+    connect(dialog, &DebugInfoDialog::status_message, this, &Notepad::_show_status);
+    // Windows and macOS: how the system opens .txt and .md files, and what Kavrel may change.
+    if (auto* associations =
+            FileAssociationSection::create(host_os(), package_identity_platform(), default_handler_platform(),
+                                           sandbox_platform(), *_prompts, *_desktop)) {
+        connect(associations, &FileAssociationSection::status_message, this, &Notepad::_show_status);
+        dialog->add_section(associations);
+    }
+    dialog->open();
+}
+
+} // namespace kavrel
