@@ -246,13 +246,6 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
     // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
     if (request.piece_bytes > 0 && !request.on_piece && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
-
-    if (cancelled())
-        return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-
-    // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
-    // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
-    if (request.piece_bytes > 0 && !request.on_piece && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
         const bool marked = raw.startsWith("\xEF\xBB\xBF");
         LoadedDocument doc;
         NewlineCounts newlines;
