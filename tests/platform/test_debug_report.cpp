@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Debug Info report line by line, the pieces of the dialog that are plain text, and the
 // About box's text and icon lookup.
-#include "platform/about_info.h"
-#include "platform/debug_report.h"
+#include "help/about_info.h"
+#include "help/debug_report.h"
 
 #include <QDir>
 #include <QImage>

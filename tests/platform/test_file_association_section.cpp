@@ -3,7 +3,7 @@
 // a Store install and a direct download, the repair and Default apps; the macOS status, button
 // and notes, inside and outside the sandbox, and what setting the default tells the user.
 #include "platform/external_addresses.h"
-#include "platform/file_association_section.h"
+#include "help/file_association_section.h"
 #include "platform/platform_integration.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"

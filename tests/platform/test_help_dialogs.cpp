@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu: the Debug Info dialog (rows, caution, format, problems, the configuration
 // reset) and the About box, as widgets and in the window.
-#include "platform/about_dialog.h"
-#include "platform/about_info.h"
-#include "platform/debug_info_dialog.h"
+#include "help/about_dialog.h"
+#include "help/about_info.h"
+#include "help/debug_info_dialog.h"
 #include "app/startup.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/file_association_section.h"
+#include "help/file_association_section.h"
 
 #include "platform/external_addresses.h"
 #include "platform/platform_integration.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/debug_info_dialog.h"
+#include "help/debug_info_dialog.h"
 
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
-#include "platform/debug_report.h"
+#include "help/debug_report.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/about_info.h"
+#include "help/about_info.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/about_dialog.h"
+#include "help/about_dialog.h"
 
-#include "platform/about_info.h"
+#include "help/about_info.h"
 #include "ui/desktop.h"
 
 #include <QApplication>

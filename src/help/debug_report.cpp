@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/debug_report.h"
+#include "help/debug_report.h"
 
 #include "editor/line_spacing.h"
 
