@@ -97,36 +97,6 @@ std::variant<QByteArray, UserMessage> read_granted_file(const QString& io_path, 
     }
 }
 
-// Strict UTF-8 `raw` (after any EF BB BF mark, which `skip` covers) decoded in pieces of about
-// `piece_bytes` bytes, each ending just after a line feed (or at the end), each handed to `take`
-// with its line ends counted into `newlines` and then unified. A line feed byte is never part of
-// a longer sequence, so the pieces decode exactly as the whole would. False when the bytes are
-// not strict UTF-8 or hold a NUL (the whole-file rules decide those), or when cancelled.
-bool decode_utf8_pieces(QByteArrayView raw, qsizetype skip, qsizetype piece_bytes, const std::atomic<bool>* cancel,
-                        NewlineCounts& newlines, const std::function<void(QString&&)>& take)
-{
-    if (std::memchr(raw.data(), 0, size_t(raw.size())) != nullptr)
-        return false;
-    qsizetype start = skip;
-    while (start < raw.size()) {
-        if (cancel && cancel->load())
-            return false;
-        qsizetype end = std::min(raw.size(), start + piece_bytes);
-        if (end < raw.size()) {
-            const qsizetype line_end = raw.indexOf('\n', end - 1);
-            end = line_end < 0 ? raw.size() : line_end + 1;
-        }
-        std::optional<QString> piece = decode_utf8_strict(raw.sliced(start, end - start));
-        if (!piece)
-            return false;
-        newlines += count_newlines(*piece);
-        unify_newlines(*piece);
-        take(std::move(*piece));
-        start = end;
-    }
-    return true;
-}
-
 enum class Streaming { Done, NotStrictUtf8, TooLarge, ReadError, Cancelled };
 
 // Strict UTF-8 read from `file` (at its start) and handed to `take` as it comes, in pieces of
@@ -200,28 +170,32 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
 
     const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
 
-    // A taker of pieces as they come gets UTF-8, unmarked or after its mark, read and decoded a
-    // piece at a time (not inside the sandbox, where the grant's read takes the file whole).
-    if (!request.sandboxed && request.piece_bytes > 0 && request.on_piece) {
+    // UTF-8, unmarked or after its mark, is read and decoded a piece at a time, each piece handed
+    // to the taker as it comes or kept in the result (not inside the sandbox, where the grant's
+    // read takes the file whole).
+    if (!request.sandboxed && request.piece_bytes > 0) {
         QFile file(io_path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // else the whole read says why
             if (file.size() > MAX_OPEN_FILE_BYTES)
                 return too_large(file.size());
+            LoadedDocument doc;
+            const bool streamed = bool(request.on_piece);
+            const std::function<void(QString&&)> keep = [&doc](QString&& piece) {
+                doc.pieces.push_back(std::move(piece));
+            };
             NewlineCounts newlines;
             bool marked = false;
             qint64 total = 0;
-            switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, request.on_piece, newlines, marked,
-                                       total)) {
-            case Streaming::Done: {
-                LoadedDocument doc;
+            switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, streamed ? request.on_piece : keep,
+                                       newlines, marked, total)) {
+            case Streaming::Done:
                 doc.path = *normalized;
                 doc.io_path = io_path;
-                doc.streamed = true;
+                doc.streamed = streamed;
                 doc.newline = newline_style(newlines);
                 doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
                 doc.had_bom = marked;
                 return doc;
-            }
             case Streaming::TooLarge:
                 return too_large(total);
             case Streaming::ReadError:
@@ -229,7 +203,7 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
             case Streaming::Cancelled:
                 return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
             case Streaming::NotStrictUtf8:
-                break; // read again, as a whole, below
+                break; // read again, as a whole, below; the pieces so far are void
             }
         }
     }
@@ -242,26 +216,6 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
 
     if (cancelled())
         return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-
-    // UTF-8, unmarked or after its mark, can come in pieces. The UTF-16 and UTF-32 marks begin
-    // with bytes that UTF-8 never holds, so only the whole-file rules can read those files.
-    if (request.piece_bytes > 0 && !request.on_piece && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")) {
-        const bool marked = raw.startsWith("\xEF\xBB\xBF");
-        LoadedDocument doc;
-        NewlineCounts newlines;
-        const auto keep = [&doc](QString&& piece) { doc.pieces.push_back(std::move(piece)); };
-        if (decode_utf8_pieces(raw, marked ? 3 : 0, request.piece_bytes, request.cancel, newlines, keep)) {
-            raw = QByteArray();
-            doc.path = *normalized;
-            doc.io_path = io_path;
-            doc.newline = newline_style(newlines);
-            doc.encoding = marked ? QStringLiteral("utf-8-sig") : QStringLiteral("utf-8");
-            doc.had_bom = marked;
-            return doc;
-        }
-        if (cancelled())
-            return critical(QStringLiteral("Error"), QStringLiteral("Cancelled"));
-    }
 
     std::optional<DecodedText> decoded = decode_text_bytes(raw);
     raw = QByteArray(); // the decoded copy is all that is needed from here on

@@ -53,7 +53,8 @@ struct LoadRequest {
     // When set and raised, the load stops between steps of its reading and decoding, and its
     // result (a message no one shows) is to be thrown away.
     const std::atomic<bool>* cancel = nullptr;
-    // Above 0: a UTF-8 file is decoded into pieces of about this many bytes (see LoadedDocument).
+    // Above 0, outside the sandbox: a UTF-8 file is read and decoded a piece of about this many
+    // bytes at a time, never held whole (see LoadedDocument).
     qsizetype piece_bytes = 0;
     // With `piece_bytes`: called (on the loading thread) with each piece as soon as it is
     // decoded, line endings unified, in order. Pieces given before the UTF-8 turns out to be
