@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Markdown preview on the generated 200,000-character document: the styled page alone,
-// the page put into the pane with its first paint, and the pane's whole rendering as a pause
-// in typing starts it (text, page, pane, scroll). Goal: page and pane together within 80 ms.
+// the page read into a pane with its first paint, and the pane's whole rendering as a pause
+// in typing starts it (text, page, pane, scroll). Goal: page and pane together within 80 ms,
+// which is BM_PreviewRendering.
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
@@ -49,22 +50,22 @@ void BM_StyledHtml(benchmark::State& state)
 }
 BENCHMARK(BM_StyledHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PaneSetHtmlAndPaint(benchmark::State& state)
+// The page read as the preview reads it, into a pane, with its first paint.
+void BM_PaneLoadAndPaint(benchmark::State& state)
 {
     const QString text = document_text();
     if (text.isEmpty())
         return bench::skip_missing_data(state, kDocument);
-    const QString page = markdown_to_styled_html(text, preview_font(), false).value_or(QString());
     QTextBrowser pane;
     pane.resize(600, 800);
     pane.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        pane.setHtml(page);
+        load_styled_markdown(*pane.document(), text, preview_font(), false);
         pane.viewport()->repaint();
     }
 }
-BENCHMARK(BM_PaneSetHtmlAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaneLoadAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the user waits for after the 300 ms pause: everything the pane's rendering does.
 void BM_PreviewRendering(benchmark::State& state)

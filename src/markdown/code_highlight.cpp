@@ -197,6 +197,79 @@ std::optional<QString> highlight_code(const QString& language, const QString& co
 #endif
 }
 
+QString with_direct_token_formats(const QString& html, CodeStyle style)
+{
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+    struct Tags {
+        QString open;
+        QString close;
+    };
+    static const auto tags_of = [](const auto& table) {
+        QHash<QString, Tags> tags;
+        for (const TokenColour& colour : table) {
+            Tags t;
+            for (const QString& declaration : QString::fromLatin1(colour.declarations).split(QLatin1Char(';'))) {
+                const QString name = declaration.section(QLatin1Char(':'), 0, 0).trimmed();
+                const QString value = declaration.section(QLatin1Char(':'), 1).trimmed();
+                const auto add = [&t](const QString& open, const QString& close) {
+                    t.open += open;
+                    t.close.prepend(close);
+                };
+                if (name == QLatin1String("color"))
+                    add(QStringLiteral("<font color=\"%1\">").arg(value), QStringLiteral("</font>"));
+                else if (name == QLatin1String("font-weight") && value == QLatin1String("bold"))
+                    add(QStringLiteral("<b>"), QStringLiteral("</b>"));
+                else if (name == QLatin1String("font-style") && value == QLatin1String("italic"))
+                    add(QStringLiteral("<i>"), QStringLiteral("</i>"));
+            }
+            tags.insert(QString::fromLatin1(colour.kind), t);
+        }
+        return tags;
+    };
+    static const QHash<QString, Tags> monokai_tags = tags_of(monokai);
+    static const QHash<QString, Tags> default_tags = tags_of(default_style);
+    const QHash<QString, Tags>& tags = style == CodeStyle::Monokai ? monokai_tags : default_tags;
+
+    static const QString block_start = QStringLiteral("<div class=\"%1\"><pre>").arg(QLatin1String(code_block_class));
+    static const QLatin1String block_end("</pre></div>");
+    static const QLatin1String span_start("<span class=\"");
+    static const QLatin1String span_end("</span>");
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype block = html.indexOf(block_start); block >= 0; block = html.indexOf(block_start, block)) {
+        const qsizetype end = html.indexOf(block_end, block);
+        if (end < 0)
+            break;
+        // The highlighter's spans are never nested and hold escaped text only.
+        for (qsizetype span = html.indexOf(span_start, block); span >= 0 && span < end;
+             span = html.indexOf(span_start, span)) {
+            const qsizetype kind_start = span + span_start.size();
+            const qsizetype kind_end = html.indexOf(QLatin1String("\">"), kind_start);
+            const qsizetype close = kind_end < 0 ? -1 : html.indexOf(span_end, kind_end);
+            if (close < 0 || close > end)
+                break;
+            const auto found = tags.constFind(html.sliced(kind_start, kind_end - kind_start));
+            const qsizetype inner = html.indexOf(span_start, kind_end);
+            if (found == tags.constEnd() || (inner >= 0 && inner < close)) {
+                span = kind_end;
+                continue;
+            }
+            out.append(QStringView(html).sliced(copied, span - copied)).append(found->open);
+            out.append(QStringView(html).sliced(kind_end + 2, close - kind_end - 2)).append(found->close);
+            copied = span = close + span_end.size();
+        }
+        block = end + block_end.size();
+    }
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).sliced(copied));
+    return out;
+#else
+    Q_UNUSED(style);
+    return html;
+#endif
+}
+
 QString code_highlight_rules(CodeStyle style)
 {
 #ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT

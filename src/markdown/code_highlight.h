@@ -23,4 +23,11 @@ std::optional<QString> highlight_code(const QString& language, const QString& co
 // this build has no highlighter.
 QString code_highlight_rules(CodeStyle style);
 
+// The page with the tokens of its highlighted code blocks formatted in place: each token's
+// span of a kind becomes the same colour, weight and slant written as <font color>, <b> and
+// <i>, which the rich-text engine reads without matching any rule against the token. What the
+// rules of `code_highlight_rules(style)` give those tokens, this gives them without the rules.
+// Spans outside the code blocks, and of kinds the table does not know, stay as they are.
+QString with_direct_token_formats(const QString& html, CodeStyle style);
+
 } // namespace kavrel

@@ -4,8 +4,12 @@
 #include "markdown/code_highlight.h"
 #include "markdown/markdown_convert.h"
 
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextDocument>
+
+#include <utility>
 
 namespace kavrel {
 
@@ -27,15 +31,55 @@ constexpr PageColours dark_colours{"#e8eaed", "#9aa0a6", "#2a2d2e", "#5f6368", "
 constexpr PageColours light_colours{"#202124", "#666666", "#f4f4f4", "#cccccc", "#f2f2f2", "#dddddd", "#1a73e8",
                                     "#fff59d"};
 
-QString page_rules(const QFont& font, const PageColours& c)
+// How the page's font reaches the rich-text engine: as the body's style rule, or as the
+// document's default font with every size in em worked out here.
+enum class FontRule { InStyle, AsDefaultFont };
+
+qreal page_points(const QFont& font)
 {
-    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 12;
+    return font.pointSizeF() > 0 ? font.pointSizeF() : 12;
+}
+
+// The document's default font for a page read with FontRule::AsDefaultFont.
+QFont page_font(const QFont& font)
+{
+    QFont page = font;
+    page.setPointSizeF(page_points(font));
+    return page;
+}
+
+QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
+{
+    const qreal points = page_points(font);
     const QString size = QString::number(points, 'g', 6);
+    // The engine's em is the line height of the element's font, here always the body's.
+    QFont em_font;
+    em_font.setFamilies({font.family()});
+    em_font.setPointSizeF(points);
+    const int em_pixels = QFontMetrics(em_font).height();
+    const auto em = [&](qreal factor) {
+        if (rule == FontRule::InStyle)
+            return QString::number(factor, 'g', 6) + QLatin1String("em");
+        return QString::number(qRound(em_pixels * factor)) + QLatin1String("px");
+    };
+    const auto font_size = [&](qreal factor) {
+        if (rule == FontRule::InStyle)
+            return QString::number(factor, 'g', 6) + QLatin1String("em");
+        return QString::number(points * factor, 'g', 6) + QLatin1String("pt");
+    };
+    const QString heading = QStringLiteral("h%1 { font-size: %2; margin-top: %3; margin-bottom: %3; }");
+    const QString cells = rule == FontRule::InStyle
+                              ? QStringLiteral("th, td { border: 1px solid %1; padding: 8px; text-align: left; }")
+                              : QStringLiteral("th, td { border: 1px solid %1; }");
+    const QString header_cells = rule == FontRule::InStyle ? QStringLiteral("th { background-color: %1; }")
+                                                           : QStringLiteral("th { background-color: %1; text-align: left; }");
     const QStringList rules{
-        QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(font.family(), size, c.text),
-        QStringLiteral("h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; }"),
-        QStringLiteral("h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; }"),
-        QStringLiteral("h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; }"),
+        rule == FontRule::InStyle
+            ? QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(font.family(), size, c.text)
+            : QStringLiteral("body { color: %1; }").arg(QLatin1String(c.text)),
+        heading.arg(1).arg(font_size(2), em(0.67)),
+        heading.arg(2).arg(font_size(1.5), em(0.83)),
+        heading.arg(3).arg(font_size(1.17), em(1)),
         QStringLiteral("a { color: %1; }").arg(c.link),
         QStringLiteral("code { background-color: %1; padding: 2px 4px; font-family: monospace; }")
             .arg(c.code_background),
@@ -44,14 +88,52 @@ QString page_rules(const QFont& font, const PageColours& c)
                        "padding-right: 12px; }")
             .arg(c.code_background, c.muted),
         QStringLiteral("hr { height: 1px; background-color: %1; }").arg(c.rule),
-        QStringLiteral("table { border-collapse: collapse; width: 100%; margin: 1em 0; }"),
-        QStringLiteral("th, td { border: 1px solid %1; padding: 8px; text-align: left; }").arg(c.table_border),
-        QStringLiteral("th { background-color: %1; }").arg(c.table_header),
+        QStringLiteral("table { border-collapse: collapse; width: 100%; margin: %1 0; }").arg(em(1)),
+        cells.arg(c.table_border),
+        header_cells.arg(c.table_header),
         // Qt's rich text gives these two no look of their own.
         QStringLiteral("mark { background-color: %1; color: %2; }").arg(c.mark_background, c.text),
         QStringLiteral("del, s { text-decoration: line-through; }"),
     };
     return rules.join(QLatin1Char('\n'));
+}
+
+// Every table's cells get the 8 pixels of padding from their table, one attribute per table
+// rather than a rule per cell. A table whose own HTML sets cellpadding keeps its value.
+QString with_cell_padding(const QString& html)
+{
+    static const QLatin1String tag("<table");
+    static const QLatin1String padding(" cellpadding=\"8\"");
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = html.indexOf(tag, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(tag, at + tag.size(), Qt::CaseInsensitive)) {
+        const qsizetype after = at + tag.size();
+        if (after < html.size() && (html.at(after) == QLatin1Char('>') || html.at(after).isSpace())) {
+            out.append(QStringView(html).sliced(copied, after - copied)).append(padding);
+            copied = after;
+        }
+    }
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).sliced(copied));
+    return out;
+}
+
+std::optional<QString> styled_page(const QString& markdown, const QFont& font, bool dark, FontRule rule)
+{
+    const std::optional<QString> body = markdown_to_html(markdown);
+    if (!body)
+        return std::nullopt;
+    const CodeStyle code_style = dark ? CodeStyle::Monokai : CodeStyle::Default;
+    QString rules = page_rules(font, dark ? dark_colours : light_colours, rule);
+    QString content = markdown_task_lists_to_symbols(*body);
+    if (rule == FontRule::AsDefaultFont) {
+        content = with_direct_token_formats(with_cell_padding(std::move(content)), code_style);
+    } else if (const QString highlighting = code_highlight_rules(code_style); !highlighting.isEmpty()) {
+        rules += QLatin1Char('\n') + highlighting;
+    }
+    return QStringLiteral("<html><head><style>\n%1\n</style></head><body>%2</body></html>").arg(rules, content);
 }
 
 } // namespace
@@ -60,23 +142,58 @@ QString markdown_task_lists_to_symbols(const QString& html)
 {
     static const QRegularExpression open_box(QStringLiteral(R"((<li>\s*(?:<p>\s*)?)\[ \]\s*)"));
     static const QRegularExpression checked_box(QStringLiteral(R"((<li>\s*(?:<p>\s*)?)\[[xX]\]\s*)"));
-    QString out = html;
-    out.replace(open_box, QStringLiteral("\\1\u2610 "));
-    out.replace(checked_box, QStringLiteral("\\1\u2611 "));
+    // Every match starts at "<li>": the expressions are tried there only, not at every
+    // character of a long page. Matches cannot overlap, so one pass does both.
+    static const QLatin1String item("<li>");
+    QString out;
+    qsizetype copied = 0;
+    const auto skip_space = [&html](qsizetype i) {
+        while (i < html.size() && html.at(i).isSpace())
+            ++i;
+        return i;
+    };
+    for (qsizetype at = html.indexOf(item); at >= 0; at = html.indexOf(item, at + item.size())) {
+        // Most items do not start with a bracket: those are passed over without a match.
+        qsizetype text = skip_space(at + item.size());
+        if (QStringView(html).sliced(text).startsWith(QLatin1String("<p>")))
+            text = skip_space(text + 3);
+        if (text >= html.size() || html.at(text) != QLatin1Char('['))
+            continue;
+        for (const auto& [box, symbol] : {std::pair{&open_box, u'\u2610'}, std::pair{&checked_box, u'\u2611'}}) {
+            // The page is well-formed UTF-16 (the converter's UTF-8, decoded); without the
+            // option the whole page would be checked again for each item.
+            const QRegularExpressionMatch match =
+                box->match(html, at, QRegularExpression::NormalMatch,
+                           QRegularExpression::AnchorAtOffsetMatchOption |
+                               QRegularExpression::DontCheckSubjectStringMatchOption);
+            if (!match.hasMatch())
+                continue;
+            out.append(QStringView(html).sliced(copied, at - copied)).append(match.capturedView(1));
+            out.append(QChar(symbol)).append(QLatin1Char(' '));
+            copied = match.capturedEnd(0);
+            at = copied - item.size();
+            break;
+        }
+    }
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).sliced(copied));
     return out;
 }
 
 std::optional<QString> markdown_to_styled_html(const QString& markdown, const QFont& font, bool dark)
 {
-    const std::optional<QString> body = markdown_to_html(markdown);
-    if (!body)
-        return std::nullopt;
-    QString rules = page_rules(font, dark ? dark_colours : light_colours);
-    const QString highlighting = code_highlight_rules(dark ? CodeStyle::Monokai : CodeStyle::Default);
-    if (!highlighting.isEmpty())
-        rules += QLatin1Char('\n') + highlighting;
-    return QStringLiteral("<html><head><style>\n%1\n</style></head><body>%2</body></html>")
-        .arg(rules, markdown_task_lists_to_symbols(*body));
+    return styled_page(markdown, font, dark, FontRule::InStyle);
+}
+
+bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)
+{
+    const std::optional<QString> page = styled_page(markdown, font, dark, FontRule::AsDefaultFont);
+    if (!page)
+        return false;
+    document.setDefaultFont(page_font(font));
+    document.setHtml(*page);
+    return true;
 }
 
 } // namespace kavrel

@@ -6,12 +6,24 @@
 
 #include <optional>
 
+class QTextDocument;
+
 namespace kavrel {
 
 // The page for the preview (dark = the dark-mode decision for screen) or for the PDF (dark=false).
 // Empty optional when no converter is available in this build.
 // Call it from one thread at a time: the code highlighter behind it is not thread-safe.
 std::optional<QString> markdown_to_styled_html(const QString& markdown, const QFont& font, bool dark);
+
+// Reads the page of markdown_to_styled_html into `document` (its default font included), as
+// Qt's rich-text engine reads it quickest and with the same look. That engine applies the
+// body's font again to every element for each of its ancestors, which is most of its time on
+// a long page; here the font is the document's default font instead, the sizes and margins
+// given in em are resolved against it, and the table cells' padding is the tables' cell
+// padding. One difference is meant: the tokens of highlighted code keep the code block's
+// monospace font, which the body's font would otherwise take from them.
+// False, with the document untouched, when no converter is available in this build.
+bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark);
 
 // Task-list boxes: a list item whose text begins with "[ ]" gets "☐ ", one that begins with
 // "[x]" or "[X]" gets "☑ " (the rich-text engine has no check-box input).

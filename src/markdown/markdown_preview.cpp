@@ -187,13 +187,6 @@ void MarkdownPreview::_refresh_markdown_preview()
     // A pane with nothing to scroll is not "at the bottom": a newly shown pane opens at the top.
     const bool at_bottom = bar->maximum() > 0 && position >= bar->maximum() - 2;
 
-    const std::optional<QString> html =
-        markdown_to_styled_html(text, _editor->font(), _dark_mode ? _dark_mode() : false);
-    if (!html) {
-        _preview->setPlainText(
-            QStringLiteral("The Markdown preview needs a Markdown converter that this build does not have."));
-        return;
-    }
     if (_preview->font() != _editor->font())
         _preview->setFont(_editor->font());
     // The page is read into a document of its own before the pane takes it. The one it
@@ -201,11 +194,20 @@ void MarkdownPreview::_refresh_markdown_preview()
     // teardown is not part of the wait for the preview.
     auto* page = new QTextDocument(_preview); // a child of the pane, which loads its resources
     page->setUndoRedoEnabled(false);
-    page->setDefaultFont(_preview->font());
-    page->setHtml(*html);
+    // No page size yet: nothing is laid out as the pane takes the page, only once the pane
+    // gives it its own width (the layout is then done once, not twice).
+    page->setPageSize(QSizeF(0, 0));
+    if (!load_styled_markdown(*page, text, _editor->font(), _dark_mode ? _dark_mode() : false)) {
+        delete page;
+        _preview->setPlainText(
+            QStringLiteral("The Markdown preview needs a Markdown converter that this build does not have."));
+        return;
+    }
     // The pane deletes its own first document itself as it lets go of it.
     const QPointer<QTextDocument> previous = _preview->document();
     _preview->setDocument(page);
+    if (page->pageSize().isNull())
+        page->setPageSize(QSizeF(_preview->viewport()->width(), -1));
     if (previous && previous->parent() == _preview)
         previous->deleteLater();
 

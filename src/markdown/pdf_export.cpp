@@ -33,7 +33,7 @@ QString extension_of(const QString& path)
 PdfExport::PdfExport(CodeEditor* editor, const DocumentState& document, Prompts& prompts, Desktop& desktop,
                      QWidget* window)
     : QObject(window), _editor(editor), _document(document), _prompts(prompts), _desktop(desktop), _window(window),
-      _converter(markdown_to_styled_html)
+      _converter(load_styled_markdown)
 {
 }
 
@@ -70,14 +70,12 @@ void PdfExport::_export_markdown_to_pdf()
     const QString markdown = _editor->toPlainText();
     QTextDocument document;
     document.setDefaultFont(font);
-    std::optional<QString> html = _converter ? _converter(markdown, font, false) : std::nullopt;
     QString note;
-    if (!html) {
-        html = fallback_markdown_html(markdown, font);
+    if (!_converter || !_converter(document, markdown, font, false)) {
+        document.setHtml(fallback_markdown_html(markdown, font));
         note = QStringLiteral("This build has no full Markdown converter, so the PDF was made with simple "
                               "formatting. A fuller Markdown converter gives better rendering.");
     }
-    document.setHtml(*html);
     _print_and_report(document, target, QStringLiteral("Markdown file"), note);
 }
 

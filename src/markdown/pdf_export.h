@@ -37,10 +37,10 @@ Q_SIGNALS:
     void status_message(const QString& text, int timeout_ms);
 
 public:
-    // Turns Markdown into the styled HTML of the preview (light colours when `dark` is false);
-    // none when no converter is available.
-    using MarkdownConverter = std::function<std::optional<QString>(const QString& markdown, const QFont& font,
-                                                                   bool dark)>;
+    // Reads Markdown into a document as the preview shows it (light colours when `dark` is
+    // false); false, with the document untouched, when no converter is available.
+    using MarkdownConverter =
+        std::function<bool(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)>;
 
     // `document` gives the open document's path; `window` parents the dialogs; `prompts` is
     // the window's (with its file-dialog guard); `desktop` opens the exported PDF.

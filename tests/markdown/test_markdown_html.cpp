@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Markdown to styled HTML: the GitHub extensions, the page's style rules and colours for the
 // screen and the PDF, the task-list boxes, and what the rich-text engine makes of the page.
+#include "markdown/code_highlight.h"
 #include "markdown/markdown_html.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QtMath>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,12 +33,28 @@ std::optional<QTextCharFormat> format_of(QTextDocument& doc, const QString& text
     return std::nullopt;
 }
 
-QString fixture_html(bool dark = false)
+QString fixture_markdown()
 {
     QFile file(QStringLiteral(KAVREL_FIXTURES_DIR "/markdown-extensions.md"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return render(QString::fromUtf8(file.readAll()), dark);
+    return QString::fromUtf8(file.readAll());
+}
+
+QString fixture_html(bool dark = false)
+{
+    return render(fixture_markdown(), dark);
+}
+
+// The whole document drawn at a fixed width.
+QImage picture(QTextDocument& doc)
+{
+    doc.setTextWidth(520);
+    QImage image(520, qCeil(doc.size().height()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    return image;
 }
 
 } // namespace
@@ -175,6 +195,73 @@ private Q_SLOTS:
         font.setPixelSize(20);
         const QString html = markdown_to_styled_html(QStringLiteral("x"), font, false).value_or(QString());
         QVERIFY(html.contains(QLatin1String("body { font-family: Lohit Tamil; font-size: 12pt; color: #202124; }")));
+    }
+
+    // The quick reading must look exactly like the styled page, pixel for pixel, whatever the
+    // font: headings and tables are sized in em, so a wrong em shows as a shifted page. The
+    // styled page is given the one intended difference: code tokens in the code's font.
+    void quick_reading_looks_like_the_styled_page_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("dark");
+        QFont pixels(QStringLiteral("Lohit Tamil"));
+        pixels.setPixelSize(20);
+        QTest::newRow("Noto Sans Tamil 12, light") << QFont(QStringLiteral("Noto Sans Tamil"), 12) << false;
+        QTest::newRow("DejaVu Sans 10.5, dark") << QFont(QStringLiteral("DejaVu Sans"), 10.5) << true;
+        QTest::newRow("Noto Sans 17, light") << QFont(QStringLiteral("Noto Sans"), 17) << false;
+        QTest::newRow("pixel-sized Lohit Tamil, dark") << pixels << true;
+    }
+    void quick_reading_looks_like_the_styled_page()
+    {
+        QFETCH(QFont, font);
+        QFETCH(bool, dark);
+        const QString markdown = fixture_markdown() +
+                                 QStringLiteral("\n\n<table><tr><td>raw</td><td>cells</td></tr></table>\n\n"
+                                                "### Third\n\n| a | b |\n|---|--:|\n| 1 | 2 |\n");
+        QString styled = markdown_to_styled_html(markdown, font, dark).value_or(QString());
+        QVERIFY(styled.contains(QLatin1String("codehilite")));
+        styled.replace(QLatin1String("</style>"), QLatin1String(".codehilite span { font-family: monospace; }\n</style>"));
+        // The page's font has the editor's point size, or 12 points: so have the few things
+        // (list bullets, empty lines) that the body's style does not reach.
+        QFont page_font = font;
+        if (page_font.pointSizeF() <= 0)
+            page_font.setPointSizeF(12);
+        QTextDocument expected;
+        expected.setDefaultFont(page_font);
+        expected.setHtml(styled);
+        QTextDocument quick;
+        QVERIFY(load_styled_markdown(quick, markdown, font, dark));
+        const QImage want = picture(expected);
+        const QImage got = picture(quick);
+        QCOMPARE(got.size(), want.size());
+        QVERIFY(got == want);
+        QCOMPARE(quick.toPlainText(), expected.toPlainText());
+    }
+
+    void token_formats_stay_inside_code_blocks_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString block = QStringLiteral("<div class=\"codehilite\"><pre>%1</pre></div>");
+        QTest::newRow("tokens of a block")
+            << block.arg("<span class=\"keyword\">def</span> f<span class=\"comment\"># c</span>")
+            << block.arg("<font color=\"#008000\"><b>def</b></font> f<font color=\"#3d7b7b\"><i># c</i></font>");
+        QTest::newRow("a span outside any block") << "<p><span class=\"keyword\">def</span></p>"
+                                                  << "<p><span class=\"keyword\">def</span></p>";
+        QTest::newRow("a kind the table does not know") << block.arg("<span class=\"odd\">x</span>")
+                                                        << block.arg("<span class=\"odd\">x</span>");
+        QTest::newRow("nested spans written by hand")
+            << block.arg("<span class=\"keyword\"><span class=\"string\">s</span></span>")
+            << block.arg("<span class=\"keyword\"><font color=\"#ba2121\">s</font></span>");
+        QTest::newRow("a block left open") << "<div class=\"codehilite\"><pre><span class=\"keyword\">def</span>"
+                                           << "<div class=\"codehilite\"><pre><span class=\"keyword\">def</span>";
+    }
+    void token_formats_stay_inside_code_blocks()
+    {
+        if (code_highlight_rules(CodeStyle::Default).isEmpty())
+            QSKIP("This build has no code highlighter.");
+        QFETCH(QString, html);
+        QTEST(with_direct_token_formats(html, CodeStyle::Default), "expected");
     }
 
     void colours_reach_the_rich_text_engine_data()
