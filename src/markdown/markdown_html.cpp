@@ -99,7 +99,8 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
 }
 
 // Every table's cells get the 8 pixels of padding from their table, one attribute per table
-// rather than a rule per cell. A table whose own HTML sets cellpadding keeps its value.
+// rather than a rule per cell. It goes last in the tag, so that, as the rule did, it outweighs
+// a cellpadding the table's own HTML gives.
 QString with_cell_padding(const QString& html)
 {
     static const QLatin1String tag("<table");
@@ -108,11 +109,25 @@ QString with_cell_padding(const QString& html)
     qsizetype copied = 0;
     for (qsizetype at = html.indexOf(tag, 0, Qt::CaseInsensitive); at >= 0;
          at = html.indexOf(tag, at + tag.size(), Qt::CaseInsensitive)) {
-        const qsizetype after = at + tag.size();
-        if (after < html.size() && (html.at(after) == QLatin1Char('>') || html.at(after).isSpace())) {
-            out.append(QStringView(html).sliced(copied, after - copied)).append(padding);
-            copied = after;
+        qsizetype end = at + tag.size();
+        if (end >= html.size() || (html.at(end) != QLatin1Char('>') && !html.at(end).isSpace()))
+            continue;
+        // The tag's end, past quoted attribute values.
+        QChar quote;
+        for (; end < html.size(); ++end) {
+            const QChar c = html.at(end);
+            if (!quote.isNull())
+                quote = c == quote ? QChar() : quote;
+            else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+                quote = c;
+            else if (c == QLatin1Char('>'))
+                break;
         }
+        if (end >= html.size())
+            break;
+        const qsizetype insert = html.at(end - 1) == QLatin1Char('/') ? end - 1 : end;
+        out.append(QStringView(html).sliced(copied, insert - copied)).append(padding);
+        copied = insert;
     }
     if (copied == 0)
         return html;

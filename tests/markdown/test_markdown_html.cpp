@@ -217,6 +217,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const QString markdown = fixture_markdown() +
                                  QStringLiteral("\n\n<table><tr><td>raw</td><td>cells</td></tr></table>\n\n"
+                                                "<table cellpadding=\"2\" title=\"a > b\"><tr><td>own</td></tr></table>\n\n"
                                                 "### Third\n\n| a | b |\n|---|--:|\n| 1 | 2 |\n");
         QString styled = markdown_to_styled_html(markdown, font, dark).value_or(QString());
         QVERIFY(styled.contains(QLatin1String("codehilite")));
