@@ -72,13 +72,12 @@ void XdgMime::_run(const QStringList& arguments, Done done)
     timer->setSingleShot(true);
 
     // Whichever comes first (the end, a failure to start, the time-out) reports; the rest is ignored.
-    auto report = [process, timer, done = std::move(done), reported = std::make_shared<bool>(false)](
+    auto report = [timer, done = std::move(done), reported = std::make_shared<bool>(false)](
                       const XdgMimeAnswer& answer) {
         if (*reported)
             return;
         *reported = true;
         timer->stop();
-        process->deleteLater();
         if (done)
             done(answer);
     };
@@ -95,11 +94,13 @@ void XdgMime::_run(const QStringList& arguments, Done done)
                 : status == QProcess::CrashExit ? QStringLiteral("xdg-mime stopped unexpectedly.")
                                                 : QStringLiteral("xdg-mime ended with status %1.").arg(exit_code);
         }
+        process->deleteLater();
         report(answer);
     });
     connect(process, &QProcess::errorOccurred, this, [process, report](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // a crash or a kill also ends in finished()
+        process->deleteLater();
         report({XdgMimeAnswer::Outcome::NotStarted, QString(),
                 QStringLiteral("xdg-mime could not be started (%1).").arg(process->errorString())});
     });

@@ -72,7 +72,6 @@ private Q_SLOTS:
         if (!XdgSandbox::has_xdg_mime())
             QSKIP("xdg-mime (xdg-utils) is not installed");
         sandbox = std::make_unique<XdgSandbox>();
-        sandbox->install_entry(sandbox->system_data, OTHER_ENTRY);
         prompts = ScriptedPrompts();
     }
     void cleanup()
@@ -108,6 +107,8 @@ private Q_SLOTS:
         QFETCH(QString, tooltip);
         if (installed)
             sandbox->install_entry(sandbox->data_home, KAVREL_ENTRY);
+        if (chosen == OTHER_ENTRY)
+            sandbox->install_entry(sandbox->system_data, OTHER_ENTRY);
         if (!chosen.isEmpty())
             sandbox->choose_default(QStringLiteral("text/markdown"), chosen);
         QVERIFY(build());
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void makes_kavrel_the_default_after_asking()
     {
         sandbox->install_entry(sandbox->data_home, KAVREL_ENTRY);
+        sandbox->install_entry(sandbox->system_data, OTHER_ENTRY);
         sandbox->choose_default(QStringLiteral("text/markdown"), OTHER_ENTRY);
         QVERIFY(build());
         QSignalSpy messages(section.get(), &LinuxDesktopSection::status_message);
@@ -175,6 +177,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stand_in);
         QFETCH(QString, detail);
         sandbox->install_entry(sandbox->data_home, KAVREL_ENTRY);
+        sandbox->install_entry(sandbox->system_data, OTHER_ENTRY);
         QProcessEnvironment env = sandbox->environment();
         // The system's choice: other.desktop. The user's mimeapps.list cannot be written, which
         // the real xdg-mime does not notice: it answers 0.

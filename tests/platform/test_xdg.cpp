@@ -29,7 +29,8 @@ std::optional<XdgMimeAnswer> answer_of(Start start)
 {
     auto answer = std::make_shared<std::optional<XdgMimeAnswer>>();
     start([answer](const XdgMimeAnswer& a) { *answer = a; });
-    QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, 20000))
+        return std::nullopt;
     return *answer;
 }
 
@@ -110,14 +111,13 @@ private Q_SLOTS:
         if (!XdgSandbox::has_xdg_mime())
             QSKIP("xdg-mime (xdg-utils) is not installed");
         XdgSandbox s;
-        s.install_entry(s.system_data, QStringLiteral("other.desktop"));
-        s.install_entry(s.data_home, KAVREL_ENTRY);
         XdgMime mime(s.environment());
-
         std::optional<XdgMimeAnswer> answer = answer_of([&](auto done) { mime.query_default(MARKDOWN, done); });
         QVERIFY(answer && answer->answered());
-        QCOMPARE(answer->output, QString()); // no default yet
+        QCOMPARE(answer->output, QString()); // no application for Markdown at all
 
+        s.install_entry(s.system_data, QStringLiteral("other.desktop"));
+        s.install_entry(s.data_home, KAVREL_ENTRY);
         s.choose_default(MARKDOWN, QStringLiteral("other.desktop"));
         answer = answer_of([&](auto done) { mime.query_default(MARKDOWN, done); });
         QVERIFY(answer && answer->answered());
