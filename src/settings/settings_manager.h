@@ -27,7 +27,7 @@ struct SettingsPlaces {
     HostOs os = host_os();
     // Desktops other than Windows and macOS: the per-user configuration folder ($XDG_CONFIG_HOME,
     // see platform/xdg_places.h). Empty: <home>/.config.
-    QString config_home;
+    QString config_home = {};
 };
 
 // Owns where the settings file lives and every read and write of it. It knows nothing about

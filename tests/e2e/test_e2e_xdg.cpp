@@ -45,7 +45,8 @@ private:
 
     static bool write_entry(const QString& folder, const QString& file, const QString& program)
     {
-        return write_bytes(QDir(folder).filePath(QStringLiteral("applications/") + file),
+        return QDir().mkpath(folder + QStringLiteral("/applications"))
+               && write_bytes(QDir(folder).filePath(QStringLiteral("applications/") + file),
                            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %F\n"
                                           "MimeType=text/markdown;\n")
                                .arg(file, program)
@@ -84,6 +85,7 @@ void XdgEndToEndTest::debug_info_makes_kavrel_the_markdown_default()
                         QStringLiteral("/bin/true")));
     const QString mimeapps = config_home() + QStringLiteral("/mimeapps.list");
     const QByteArray before = "[Default Applications]\ntext/markdown=other.desktop\n";
+    QVERIFY(QDir().mkpath(config_home()));
     QVERIFY(write_bytes(mimeapps, before));
 
     std::optional<XWindow> main;
