@@ -71,15 +71,17 @@ void XdgMime::_run(const QStringList& arguments, Done done)
     auto* timer = new QTimer(process);
     timer->setSingleShot(true);
 
-    // Whichever comes first (the end, a failure to start, the time-out) reports; the rest is ignored.
-    auto report = [timer, done = std::move(done), reported = std::make_shared<bool>(false)](
+    // Whichever comes first (the end, a failure to start, the time-out) reports; the rest is
+    // ignored. The answer goes out from the event loop, not from inside the process's signal,
+    // so whatever the caller does then (a message box's own loop) never runs under it.
+    auto report = [this, timer, done = std::move(done), reported = std::make_shared<bool>(false)](
                       const XdgMimeAnswer& answer) {
         if (*reported)
             return;
         *reported = true;
         timer->stop();
         if (done)
-            done(answer);
+            QTimer::singleShot(0, this, [done, answer] { done(answer); });
     };
 
     connect(process, &QProcess::finished, this, [process, report](int exit_code, QProcess::ExitStatus status) {
