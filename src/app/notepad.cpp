@@ -84,13 +84,13 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     setCentralWidget(editor_splitter);
     status = statusBar();
 
-    // The areas with their state and timers, the status bar's labels in their order, then the
-    // commands, menus, wiring and extra shortcuts.
     // The per-user settings follow the desktop's XDG_CONFIG_HOME for the user's own home; a
     // window given another home keeps them under that home.
     const QString config_home =
         environment.home_dir.isEmpty() ? xdg_places(QProcessEnvironment::systemEnvironment(), _home_dir).config_home
                                        : QString();
+    // The areas with their state and timers, the status bar's labels in their order, then the
+    // commands, menus, wiring and extra shortcuts.
     _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
                   config_home, environment.keyboard ? std::move(environment.keyboard) : make_keyboard_backend());
     _build_status_bar();
