@@ -23,6 +23,7 @@
 #include "keyboard/keyboard_switcher.h"
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
+#include "platform/xdg_places.h"
 #include "settings/app_data.h"
 #include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -82,10 +84,15 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     setCentralWidget(editor_splitter);
     status = statusBar();
 
+    // The per-user settings follow the desktop's XDG_CONFIG_HOME for the user's own home; a
+    // window given another home keeps them under that home.
+    const QString config_home =
+        environment.home_dir.isEmpty() ? xdg_places(QProcessEnvironment::systemEnvironment(), _home_dir).config_home
+                                       : QString();
     // The areas with their state and timers, the status bar's labels in their order, then the
     // commands, menus, wiring and extra shortcuts.
     _create_areas(environment.program_dir.isEmpty() ? QCoreApplication::applicationDirPath() : environment.program_dir,
-                  environment.keyboard ? std::move(environment.keyboard) : make_keyboard_backend());
+                  config_home, environment.keyboard ? std::move(environment.keyboard) : make_keyboard_backend());
     _build_status_bar();
     _create_actions();
     _create_menus();
@@ -116,7 +123,8 @@ Notepad::~Notepad()
     disconnect(editor, nullptr, this, nullptr);
 }
 
-void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard)
+void Notepad::_create_areas(const QString& program_dir, const QString& config_home,
+                            std::shared_ptr<KeyboardBackend> keyboard)
 {
     // Keyboard switching stops while any file dialog is open, whoever opens it.
     _keyboard = std::make_unique<KeyboardSwitcher>(std::move(keyboard), this, status);
@@ -134,7 +142,7 @@ void Notepad::_create_areas(const QString& program_dir, std::shared_ptr<Keyboard
     _prompts = file_dialogs;
 
     _document = std::make_unique<DocumentState>(_home_dir);
-    _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir});
+    _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir, host_os(), config_home});
     default_directory = _default_start_directory();
     _autosaver =
         std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop, _home_dir, this);

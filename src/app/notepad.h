@@ -190,7 +190,7 @@ private:
     friend class NotepadProbe;
 
     // --- Construction: areas, commands, menus, wiring
-    void _create_areas(const QString& program_dir, std::shared_ptr<KeyboardBackend> keyboard);
+    void _create_areas(const QString& program_dir, const QString& config_home, std::shared_ptr<KeyboardBackend> keyboard);
     void _build_status_bar();
     void _create_actions();
     void _create_menus();

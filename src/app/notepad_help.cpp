@@ -12,13 +12,19 @@
 #include "help/debug_info_dialog.h"
 #include "help/debug_report.h"
 #include "help/file_association_section.h"
+#include "help/linux_desktop_section.h"
+#include "platform/app_id.h"
 #include "platform/host_os.h"
 #include "platform/platform_integration.h"
+#include "platform/xdg_mime.h"
+#include "platform/xdg_places.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 namespace kavrel {
 
@@ -74,10 +80,19 @@ void Notepad::_show_debug_info()
 
     auto* dialog = new DebugInfoDialog(content, *_preferences, *_prompts, *_desktop, this);
     connect(dialog, &DebugInfoDialog::status_message, this, &Notepad::_show_status);
-    // Windows and macOS: how the system opens .txt and .md files, and what Kavrel may change.
-    if (auto* associations =
-            FileAssociationSection::create(host_os(), package_identity_platform(), default_handler_platform(),
-                                           sandbox_platform(), *_prompts, *_desktop)) {
+    if (host_os() == HostOs::Other) {
+        // Kavrel's desktop entry and the default application of Markdown files, asked through
+        // xdg-mime in the desktop's own environment.
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        auto* linux_section = new LinuxDesktopSection(xdg_places(environment, _home_dir),
+                                                      std::make_unique<XdgMime>(environment), *_prompts,
+                                                      desktop_file_name());
+        connect(linux_section, &LinuxDesktopSection::status_message, this, &Notepad::_show_status);
+        dialog->add_section(linux_section);
+    } else if (auto* associations =
+                   FileAssociationSection::create(host_os(), package_identity_platform(), default_handler_platform(),
+                                                  sandbox_platform(), *_prompts, *_desktop)) {
+        // Windows and macOS: how the system opens .txt and .md files, and what Kavrel may change.
         connect(associations, &FileAssociationSection::status_message, this, &Notepad::_show_status);
         dialog->add_section(associations);
     }

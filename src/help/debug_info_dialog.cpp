@@ -124,6 +124,22 @@ void DebugInfoDialog::add_section(QWidget* section)
 {
     section->setParent(this);
     _layout->insertWidget(_layout->indexOf(_close_row), section);
+    // A widget joins the focus chain at its end, behind the button box (which hands the focus on
+    // to Close), so the section's stops move in front of the box: Tab goes down the dialog as it
+    // is seen.
+    QList<QWidget*> stops;
+    for (QWidget* w = section->nextInFocusChain(); section->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+    QWidget* previous = _close_row->previousInFocusChain();
+    while (previous != _close_row && !(previous->focusPolicy() & Qt::TabFocus))
+        previous = previous->previousInFocusChain();
+    if (previous == _close_row)
+        return;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 QWidget* DebugInfoDialog::_path_row(const QString& label_text, const QString& path, const QString& name)

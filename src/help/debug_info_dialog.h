@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,7 +48,8 @@ public:
     DebugInfoDialog(const DebugInfoContent& content, PreferencesStore& store, Prompts& prompts, Desktop& desktop,
                     QWidget* parent = nullptr);
 
-    // Places `section` (reparented to the dialog) just before the Close button.
+    // Places `section` (reparented to the dialog) just before the Close button, on screen and in
+    // the Tab order.
     void add_section(QWidget* section);
 
     // One file-path row: bold label, read-only path, copy and open buttons, existence label.
@@ -71,7 +73,7 @@ private:
     Desktop& _desktop;
     QString _log_path;
     QVBoxLayout* _layout = nullptr;
-    QWidget* _close_row = nullptr;
+    QDialogButtonBox* _close_row = nullptr;
     QPlainTextEdit* _report = nullptr;
     QLabel* _caution = nullptr;
     QLabel* _format = nullptr;

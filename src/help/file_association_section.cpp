@@ -12,11 +12,24 @@
 #include <QVBoxLayout>
 
 namespace kavrel {
-namespace {
+QLabel* file_associations_header(QWidget* parent)
+{
+    auto* header = new QLabel(QStringLiteral("File Associations"), parent);
+    header->setObjectName(QStringLiteral("file_associations_header"));
+    header->setStyleSheet(QStringLiteral("font-weight: 600; margin-top: 10px;"));
+    return header;
+}
 
-const QString GREY_NOTE_STYLE = QStringLiteral("color: palette(mid);");
-
-} // namespace
+QLabel* association_label(QWidget* parent, const QString& object_name, const QString& text, const QString& style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(object_name);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
 
 FileAssociationSection* FileAssociationSection::create(HostOs os, PackageIdentityPlatform& package,
                                                        DefaultHandlerPlatform& handler, SandboxPlatform& sandbox,
@@ -44,10 +57,7 @@ FileAssociationSection::FileAssociationSection(PackageIdentityPlatform& package,
     setObjectName(QStringLiteral("file_association_section"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* header = new QLabel(QStringLiteral("File Associations"), this);
-    header->setObjectName(QStringLiteral("file_associations_header"));
-    header->setStyleSheet(QStringLiteral("font-weight: 600; margin-top: 10px;"));
-    layout->addWidget(header);
+    layout->addWidget(file_associations_header(this));
     try {
         _sandboxed = sandbox.is_sandboxed();
     } catch (...) {
@@ -57,12 +67,7 @@ FileAssociationSection::FileAssociationSection(PackageIdentityPlatform& package,
 
 QLabel* FileAssociationSection::_add_label(const QString& object_name, const QString& text, const QString& style)
 {
-    auto* label = new QLabel(text, this);
-    label->setObjectName(object_name);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
+    QLabel* label = association_label(this, object_name, text, style);
     layout()->addWidget(label);
     return label;
 }
@@ -125,7 +130,7 @@ void FileAssociationSection::_build_macos()
         _add_label(QStringLiteral("md_bundle_note"),
                    QStringLiteral("Setting the default application requires the built <b>Kavrel.app</b>. Launch Services "
                       "identifies handlers by bundle identifier, which a source checkout does not have."),
-                   GREY_NOTE_STYLE);
+                   QLatin1String(GREY_NOTE_STYLE));
         return;
     }
 
@@ -140,7 +145,7 @@ void FileAssociationSection::_build_macos()
         _add_label(QStringLiteral("md_sandbox_note"),
                    QStringLiteral("To make Kavrel the default: select a <b>.md</b> file in Finder, press <b>⌘I</b>, choose Kavrel "
                       "under <b>Open with</b>, then click <b>Change All…</b>"),
-                   GREY_NOTE_STYLE);
+                   QLatin1String(GREY_NOTE_STYLE));
         _md_default_button->setEnabled(false);
         _md_default_button->setToolTip(
             QStringLiteral("The App Store version of Kavrel is sandboxed and cannot change this setting."));

@@ -16,10 +16,18 @@ class PackageIdentityPlatform;
 class Prompts;
 class SandboxPlatform;
 
+// What every platform's part of the section is built from: the "File Associations" header, and
+// wrapped rich-text labels (named `object_name`, styled with `style` when given).
+QLabel* file_associations_header(QWidget* parent);
+QLabel* association_label(QWidget* parent, const QString& object_name, const QString& text,
+                          const QString& style = {});
+// The grey note's style.
+inline constexpr char GREY_NOTE_STYLE[] = "color: palette(mid);";
+
 // The File Associations part of the Debug Info dialog: its header, then on Windows whether this
 // copy is a Store install and the way to Default apps (dangling "Open With" entries are
 // repaired as the section is built), on macOS whether Kavrel is the default app for Markdown
-// files with the button that makes it so.
+// files with the button that makes it so. (Linux has its own: LinuxDesktopSection.)
 class FileAssociationSection final : public QWidget {
     Q_OBJECT
 

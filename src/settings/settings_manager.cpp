@@ -74,9 +74,12 @@ SettingsManager::SettingsManager(SettingsPlaces places, QString file_name, QStri
     const QString& home = _places.home_dir;
 
     primary_path = joined(program, file_name);
-    fallback_path = _places.os == HostOs::Windows
-        ? joined(home, QStringLiteral("AppData/Local/Kavrel/") + file_name)
-        : joined(home, QStringLiteral(".config/Kavrel/") + file_name);
+    if (_places.os == HostOs::Windows)
+        fallback_path = joined(home, QStringLiteral("AppData/Local/Kavrel/") + file_name);
+    else if (_places.os == HostOs::Other && !_places.config_home.isEmpty())
+        fallback_path = joined(_places.config_home, QStringLiteral("Kavrel/") + file_name);
+    else
+        fallback_path = joined(home, QStringLiteral(".config/Kavrel/") + file_name);
     if (_places.os == HostOs::MacOS)
         appsupport_path = joined(home, QStringLiteral("Library/Application Support/Kavrel/") + file_name);
     for (const QString& name : legacy_file_names)

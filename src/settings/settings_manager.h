@@ -25,6 +25,9 @@ struct SettingsPlaces {
     QString program_dir; // folder of the running executable, links resolved; empty: the working directory
     QString home_dir;    // the user's home (inside the macOS sandbox, the container's)
     HostOs os = host_os();
+    // Desktops other than Windows and macOS: the per-user configuration folder ($XDG_CONFIG_HOME,
+    // see platform/xdg_places.h). Empty: <home>/.config.
+    QString config_home = {};
 };
 
 // Owns where the settings file lives and every read and write of it. It knows nothing about
@@ -42,7 +45,8 @@ public:
 
     // The settings file beside the program.
     QString primary_path;
-    // The per-user file: <home>\AppData\Local\Kavrel\<name> on Windows, <home>/.config/Kavrel/<name> elsewhere.
+    // The per-user file: <home>\AppData\Local\Kavrel\<name> on Windows, <home>/.config/Kavrel/<name> on
+    // macOS, <config home>/Kavrel/<name> elsewhere (SettingsPlaces::config_home, else <home>/.config).
     QString fallback_path;
     // macOS only: <home>/Library/Application Support/Kavrel/<name>; empty elsewhere.
     QString appsupport_path;

@@ -4,6 +4,7 @@
 #include "help/about_dialog.h"
 #include "help/about_info.h"
 #include "help/debug_info_dialog.h"
+#include "help/linux_desktop_section.h"
 #include "app/startup.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
@@ -158,14 +159,29 @@ private Q_SLOTS:
         QCOMPARE(dialog.problems_label()->text(), c.problems.join(QLatin1Char('\n')));
         QCOMPARE(dialog.problems_label()->styleSheet(), QStringLiteral("color: #d93025; margin-top: 4px;"));
 
-        // An extra section goes after the problems and before Close.
-        auto* section = new QLabel(QStringLiteral("File Associations"));
+        // An extra section goes after the problems and before Close, on screen and for Tab.
+        auto* section = new QWidget;
+        auto* section_button = new QPushButton(QStringLiteral("Section button"), section);
+        (new QVBoxLayout(section))->addWidget(section_button);
         dialog.add_section(section);
         auto* layout = qobject_cast<QVBoxLayout*>(dialog.layout());
         const int at = layout->indexOf(section);
         QCOMPARE(layout->itemAt(at - 1)->widget(), dialog.problems_label());
-        QVERIFY(qobject_cast<QDialogButtonBox*>(layout->itemAt(at + 1)->widget()));
+        auto* buttons = qobject_cast<QDialogButtonBox*>(layout->itemAt(at + 1)->widget());
+        QVERIFY(buttons);
         QCOMPARE(section->parentWidget(), &dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focus = dialog.report_box();
+        focus->setFocus();
+        QList<QWidget*> tab_stops;
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+            tab_stops << focus;
+        }
+        QCOMPARE(tab_stops.at(7), section_button);
+        QCOMPARE(tab_stops.at(8), buttons->button(QDialogButtonBox::Close));
     }
 
     void reset_empties_settings_and_todays_log_and_stops_saving()
@@ -293,6 +309,13 @@ private Q_SLOTS:
         QVERIFY(dialog->problems_label());
         QCOMPARE(dialog->problems_label()->text(), QStringLiteral("Last settings write failed: disk full"));
         QCOMPARE(dialog->styleSheet(), NotepadProbe(w).theme()._make_dialog_stylesheet());
+        // Linux and the other freedesktop.org desktops get their own File Associations section.
+        if (host_os() == HostOs::Other) {
+            auto* section = dialog->findChild<LinuxDesktopSection*>();
+            QVERIFY(section);
+            auto* button = section->findChild<QPushButton*>(QStringLiteral("md_default_button"));
+            QVERIFY(button);
+        }
         dialog->close();
         QTRY_VERIFY(!w.findChild<DebugInfoDialog*>());
     }

@@ -88,6 +88,10 @@ private Q_SLOTS:
     void locations_per_platform();
     void writable_program_folder_without_settings_uses_primary();
     void unwritable_program_folder_uses_per_user_file();
+    void config_home_places_the_per_user_file_data();
+    void config_home_places_the_per_user_file();
+    void choice_order_with_a_config_home_data();
+    void choice_order_with_a_config_home();
     void existing_valid_primary_wins();
     void primary_that_is_not_utf8_yields_to_fallback();
     void existing_fallback_beats_creating_primary();
@@ -163,6 +167,73 @@ void TestSettingsManager::unwritable_program_folder_uses_per_user_file()
     const SettingsManager m = p.manager(HostOs::Windows);
     QCOMPARE(m.path(), n(p.home + QStringLiteral("/AppData/Local/Kavrel/settings.json")));
     QVERIFY(!QFileInfo::exists(m.path()));
+}
+
+void TestSettingsManager::config_home_places_the_per_user_file_data()
+{
+    QTest::addColumn<HostOs>("os");
+    QTest::addColumn<bool>("in_config_home");
+    // Only the desktops other than Windows and macOS follow XDG_CONFIG_HOME.
+    QTest::newRow("other") << HostOs::Other << true;
+    QTest::newRow("macos") << HostOs::MacOS << false;
+    QTest::newRow("windows") << HostOs::Windows << false;
+}
+
+void TestSettingsManager::config_home_places_the_per_user_file()
+{
+    QFETCH(HostOs, os);
+    QFETCH(bool, in_config_home);
+    Places p;
+    const QString config_home = p.root.filePath(QStringLiteral("xdg-config"));
+    const SettingsManager with({p.program, p.home, os, config_home});
+    const SettingsManager without({p.program, p.home, os});
+    QCOMPARE(with.fallback_path,
+             in_config_home ? n(config_home + QStringLiteral("/Kavrel/settings.json")) : without.fallback_path);
+    QCOMPARE(with.primary_path, without.primary_path);
+}
+
+// The rules' order is kept with a config home: a file beside the program that reads, an
+// existing per-user file, a writable program folder, the per-user file. An installed program
+// (/usr/bin, not writable for the user) ends in the config home, and everything that lives in
+// the settings folder follows it there.
+void TestSettingsManager::choice_order_with_a_config_home_data()
+{
+    QTest::addColumn<bool>("program_writable");
+    QTest::addColumn<bool>("primary_exists");
+    QTest::addColumn<bool>("per_user_exists");
+    QTest::addColumn<bool>("uses_primary");
+    QTest::newRow("installed, first run") << false << false << false << false;
+    QTest::newRow("installed, settings kept") << false << false << true << false;
+    QTest::newRow("portable, first run") << true << false << false << true;
+    QTest::newRow("portable with its settings") << true << true << true << true;
+    QTest::newRow("writable folder, settings kept") << true << false << true << false;
+}
+
+void TestSettingsManager::choice_order_with_a_config_home()
+{
+    QFETCH(bool, program_writable);
+    QFETCH(bool, primary_exists);
+    QFETCH(bool, per_user_exists);
+    QFETCH(bool, uses_primary);
+    Places p;
+    const QString config_home = p.root.filePath(QStringLiteral("xdg-config"));
+    const QString per_user = n(config_home + QStringLiteral("/Kavrel/settings.json"));
+    if (!program_writable)
+        p.make_program_unwritable();
+    if (primary_exists)
+        write_bytes(p.primary(), "{\"here\": \"primary\"}");
+    if (per_user_exists)
+        write_bytes(per_user, "{\"here\": \"per-user\"}");
+
+    SettingsManager m({p.program, p.home, HostOs::Other, config_home});
+    const QString active = uses_primary ? p.primary() : per_user;
+    QCOMPARE(m.path(), active);
+    QVERIFY(!QFileInfo::exists(p.fallback()));
+    QVERIFY(m.save(SettingsDict::parse(R"({"saved": true})")));
+    QCOMPARE(js(SettingsDict::parse(read_bytes(active).toStdString())), js(R"({"saved": true})"));
+    QCOMPARE(QFileInfo(m.log_path()).absolutePath(), QFileInfo(active).absolutePath());
+    QCOMPARE(m.lock()->fileName(), active + QStringLiteral(".lock"));
+    QVERIFY(!QFileInfo::exists(p.home + QStringLiteral("/.config")));
 }
 
 void TestSettingsManager::existing_valid_primary_wins()
