@@ -18,15 +18,17 @@ public:
     void set_app_user_model_id(const QString&) override {}
     void deliver_launch_events(QCoreApplication&) override {}
     // The PNG sizes in <prefix>/share/icons/hicolor above the program's bin folder (an
-    // installation anywhere, an unpacked package, the build tree), else the icon theme's.
+    // installation anywhere, an unpacked package, the build tree), else the icon theme's. The
+    // X11 window carries every size it is given, so the ones only a software centre needs stay out.
     QIcon application_icon() override
     {
+        constexpr int largest_window_icon = 256;
         const QString app_id = QStringLiteral(KAVREL_APP_ID);
         const QDir hicolor(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor"));
         QIcon icon;
         for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString png = hicolor.filePath(size + QStringLiteral("/apps/") + app_id + QStringLiteral(".png"));
-            if (QFileInfo(png).isFile())
+            if (size.section(QLatin1Char('x'), 0, 0).toInt() <= largest_window_icon && QFileInfo(png).isFile())
                 icon.addFile(png);
         }
         if (!icon.availableSizes().isEmpty())
