@@ -36,6 +36,8 @@ int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
     platform.set_app_user_model_id(QLatin1String(APP_USER_MODEL_ID));
 
     KavrelApplication app(argc, argv);
+    // Desktops match the windows to the installed desktop entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KAVREL_APP_ID));
     platform.deliver_launch_events(app);
     const QIcon icon = platform.application_icon();
     if (!icon.isNull())

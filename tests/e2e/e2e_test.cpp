@@ -127,6 +127,12 @@ void E2eTest::cleanup()
 
 QProcess* E2eTest::launch(const QStringList& arguments, const QProcessEnvironment& extra)
 {
+    return launch_program(program_dir() + QStringLiteral("/kavrel"), arguments, extra);
+}
+
+QProcess* E2eTest::launch_program(const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& extra)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                              "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER",
@@ -154,7 +160,7 @@ QProcess* E2eTest::launch(const QStringList& arguments, const QProcessEnvironmen
     app->setProcessEnvironment(env);
     app->setWorkingDirectory(home_dir());
     app->setProcessChannelMode(QProcess::MergedChannels);
-    app->start(program_dir() + QStringLiteral("/kavrel"), arguments);
+    app->start(program, arguments);
     if (!app->waitForStarted(kToolTimeoutMs))
         qWarning("kavrel did not start: %s", qPrintable(app->errorString()));
     _apps.push_back(std::move(app));

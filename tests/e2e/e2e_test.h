@@ -71,6 +71,9 @@ protected:
     // Starts the program copy with `arguments` in a clean environment (the private display,
     // the temporary HOME, C.UTF-8), plus `extra` variables. The process is killed at clean-up.
     QProcess* launch(const QStringList& arguments, const QProcessEnvironment& extra = {});
+    // The same with another program than the copy (an installed or unpacked kavrel).
+    QProcess* launch_program(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& extra = {});
     // Writes an empty file `name` in the home folder and starts the program on it; the window
     // titled "{name} - Kavrel" once it is up, or none.
     std::optional<XWindow> launch_on_new_file(QProcess*& app, const QString& name);
