@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "documents/background_load.h"
 #include "documents/sandbox_access.h"
+#include "platform/app_id.h"
 #include "platform/large_allocations.h"
 #include "platform/platform_integration.h"
 
@@ -37,7 +38,7 @@ int run_kavrel(int argc, char** argv, NotepadEnvironment environment)
 
     KavrelApplication app(argc, argv);
     // Desktops match the windows to the installed desktop entry (and its icon) by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral(KAVREL_APP_ID));
+    QGuiApplication::setDesktopFileName(app_id());
     platform.deliver_launch_events(app);
     const QIcon icon = platform.application_icon();
     if (!icon.isNull())

@@ -4,6 +4,7 @@
 #include "platform/platform_integration.h"
 
 #include "platform/absent_platform_answers.h"
+#include "platform/app_id.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,17 +24,17 @@ public:
     QIcon application_icon() override
     {
         constexpr int largest_window_icon = 256;
-        const QString app_id = QStringLiteral(KAVREL_APP_ID);
+        const QString id = app_id();
         const QDir hicolor(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor"));
         QIcon icon;
         for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString png = hicolor.filePath(size + QStringLiteral("/apps/") + app_id + QStringLiteral(".png"));
+            const QString png = hicolor.filePath(size + QStringLiteral("/apps/") + id + QStringLiteral(".png"));
             if (size.section(QLatin1Char('x'), 0, 0).toInt() <= largest_window_icon && QFileInfo(png).isFile())
                 icon.addFile(png);
         }
         if (!icon.availableSizes().isEmpty())
             return icon;
-        return QIcon::fromTheme(app_id);
+        return QIcon::fromTheme(id);
     }
     QString default_font_family() override { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
     ThemePlatformRules theme_rules() override { return {}; }
