@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <utility>
@@ -201,6 +204,43 @@ std::optional<QString> markdown_to_styled_html(const QString& markdown, const QF
     return styled_page(markdown, font, dark, FontRule::InStyle);
 }
 
+namespace {
+
+// The rich-text engine puts an element's identifier (a heading's, a footnote's) on its first
+// character alone, as a format of its own. When that character opens a cluster, a Tamil letter
+// and its vowel sign, the letter was shaped without its sign and drawn beside a dotted circle:
+// the identifier is stretched over the whole cluster.
+void keep_anchored_clusters_whole(QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlock::iterator first = block.begin();
+        if (first.atEnd())
+            continue;
+        const QTextFragment fragment = first.fragment();
+        const QStringList names = fragment.charFormat().anchorNames();
+        if (names.isEmpty())
+            continue;
+        const QString text = block.text();
+        const int end = fragment.position() - block.position() + fragment.length();
+        if (end >= text.size())
+            continue;
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        clusters.setPosition(end);
+        if (clusters.isAtBoundary())
+            continue;
+        const qsizetype cluster_end = clusters.toNextBoundary();
+        QTextCursor cursor(&document);
+        cursor.setPosition(block.position() + end);
+        cursor.setPosition(block.position() + static_cast<int>(cluster_end), QTextCursor::KeepAnchor);
+        QTextCharFormat anchor;
+        anchor.setAnchor(true);
+        anchor.setAnchorNames(names);
+        cursor.mergeCharFormat(anchor);
+    }
+}
+
+} // namespace
+
 bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)
 {
     const std::optional<QString> page = styled_page(markdown, font, dark, FontRule::AsDefaultFont);
@@ -208,6 +248,7 @@ bool load_styled_markdown(QTextDocument& document, const QString& markdown, cons
         return false;
     document.setDefaultFont(page_font(font));
     document.setHtml(*page);
+    keep_anchored_clusters_whole(document);
     return true;
 }
 

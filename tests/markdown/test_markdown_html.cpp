@@ -239,6 +239,38 @@ private Q_SLOTS:
         QCOMPARE(quick.toPlainText(), expected.toPlainText());
     }
 
+    // A heading's identifier is an anchor on its first character; a Tamil letter with its vowel
+    // sign must still be shaped as one cluster, not drawn as a letter and a dotted circle.
+    void anchors_keep_letter_clusters_whole_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("cluster");
+        QTest::newRow("heading") << "# நீலக் கடல்" << "நீ";
+        QTest::newRow("heading with an id of its own") << "## க்ஷேத்திரம் {#place}" << "க்ஷே";
+        QTest::newRow("footnote") << "Text[^n].\n\n[^n]: கௌரவம் here." << "கௌ";
+    }
+    void anchors_keep_letter_clusters_whole()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, cluster);
+        QTextDocument doc;
+        QVERIFY(load_styled_markdown(doc, markdown, QFont(QStringLiteral("Noto Sans Tamil"), 12), false));
+        bool seen = false;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const qsizetype at = block.text().indexOf(cluster);
+            if (at < 0)
+                continue;
+            seen = true;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const int start = it.fragment().position() - block.position();
+                const int end = start + it.fragment().length();
+                QVERIFY2(!(start > at && start < at + cluster.size()) && !(end > at && end < at + cluster.size()),
+                         qPrintable(it.fragment().text()));
+            }
+        }
+        QVERIFY(seen);
+    }
+
     void token_formats_stay_inside_code_blocks_data()
     {
         QTest::addColumn<QString>("html");
