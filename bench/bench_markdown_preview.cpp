@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Markdown preview on the generated 200,000-character document: the styled page alone,
-// the page read into a pane with its first paint, and the pane's whole rendering as a pause
-// in typing starts it (text, page, pane, scroll). Goal: page and pane together within 80 ms,
-// which is BM_PreviewRendering.
+// and the pane's whole rendering as a pause in typing starts it (text, page read into the
+// pane, layout of what shows, first paint, scroll). Goal: page and pane together, which is
+// BM_PreviewRendering, within 80 ms.
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
@@ -49,23 +49,6 @@ void BM_StyledHtml(benchmark::State& state)
         benchmark::DoNotOptimize(markdown_to_styled_html(text, preview_font(), false));
 }
 BENCHMARK(BM_StyledHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The page read as the preview reads it, into a pane, with its first paint.
-void BM_PaneLoadAndPaint(benchmark::State& state)
-{
-    const QString text = document_text();
-    if (text.isEmpty())
-        return bench::skip_missing_data(state, kDocument);
-    QTextBrowser pane;
-    pane.resize(600, 800);
-    pane.show();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        load_styled_markdown(*pane.document(), text, preview_font(), false);
-        pane.viewport()->repaint();
-    }
-}
-BENCHMARK(BM_PaneLoadAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the user waits for after the 300 ms pause: everything the pane's rendering does.
 void BM_PreviewRendering(benchmark::State& state)
