@@ -55,11 +55,15 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
 {
     const qreal points = page_points(font);
     const QString size = QString::number(points, 'g', 6);
-    // The engine's em is the line height of the element's font, here always the body's.
-    QFont em_font;
-    em_font.setFamilies({font.family()});
-    em_font.setPointSizeF(points);
-    const int em_pixels = QFontMetrics(em_font).height();
+    // The engine's em is the line height of the element's font, here always the body's. Only
+    // the default-font reading asks the font database: the styled page itself stays text.
+    int em_pixels = 0;
+    if (rule == FontRule::AsDefaultFont) {
+        QFont em_font;
+        em_font.setFamilies({font.family()});
+        em_font.setPointSizeF(points);
+        em_pixels = QFontMetrics(em_font).height();
+    }
     const auto em = [&](qreal factor) {
         if (rule == FontRule::InStyle)
             return QString::number(factor, 'g', 6) + QLatin1String("em");

@@ -80,6 +80,14 @@ void DebPackageTest::depends_names_the_package_of_every_library_the_program_need
                 packages << package.section(QLatin1Char(':'), 0, 0).trimmed();
         }
         QVERIFY2(!packages.isEmpty(), qPrintable(library + QStringLiteral(": ") + owners.output));
+        // A library's shlibs entry may name a virtual package its owner provides
+        // (libboost_regex.so.1.74.0 is owned by libboost-regex1.74.0, which provides the
+        // libboost-regex1.74.0-icu72 that Depends names).
+        const ToolResult provides = run_tool(QStringLiteral("dpkg-query"),
+                                             QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Provides},")} + packages);
+        for (const QString& provided : provides.output.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (const QString name = provided.trimmed().section(QLatin1Char(' '), 0, 0); !name.isEmpty())
+                packages << name.section(QLatin1Char(':'), 0, 0);
         const bool named = std::any_of(packages.cbegin(), packages.cend(),
                                        [&](const QString& package) { return depends.contains(package); });
         QVERIFY2(named, qPrintable(QStringLiteral("%1 (%2) is not in Depends: %3")
