@@ -219,12 +219,13 @@ private Q_SLOTS:
         Area a;
         a.preview_command.setChecked(true);
         a.editor->setPlainText(QStringLiteral("[site](https://example.org/a)\n\n[TOC]\n\n") +
-                               QStringLiteral("text\n\n").repeated(200) + QStringLiteral("## End"));
+                               QStringLiteral("text\n\n").repeated(200) + QStringLiteral("## நீலக் கடல்"));
         a.preview._refresh_markdown_preview();
         Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("https://example.org/a")));
         QCOMPARE(a.desktop.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
         QCOMPARE(a.browser->verticalScrollBar()->value(), 0);
-        Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("#end")));
+        // A Tamil heading's identifier covers its whole first letter, and still leads there.
+        Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("#நீலக்-கடல்")));
         QVERIFY(a.browser->verticalScrollBar()->value() > 0);
         QCOMPARE(a.desktop.urls.size(), 1);
     }
