@@ -48,23 +48,11 @@ void Notepad::_open_project_page()
 
 void Notepad::_show_debug_info()
 {
-    const Preferences values = _preference_values();
     DebugReportInputs inputs;
     inputs.version = QString::fromLatin1(VERSION);
     gather_system_facts(inputs);
     inputs.keyboard_layouts = _keyboard->fresh_installed_imes();
-    inputs.font_family = values.font_family;
-    inputs.font_point_size = values.font_size;
-    inputs.theme_mode = values.appearance_theme_mode;
-    inputs.line_spacing_preset = values.line_spacing_preset;
-    inputs.margin_percent = values.text_margin_percent;
-    inputs.autosave_minutes = values.autosave_interval;
-    inputs.counters = ShownCounters{values.status_show_words, values.status_show_sentences, values.status_show_chars,
-                                   values.reading_time_enabled, values.status_show_line,  values.status_show_col};
-    inputs.reopen_last_file = values.reopen_last_file_on_launch;
-    inputs.auto_hide_scrollbar = values.auto_hide_scrollbar;
-    inputs.line_numbers = values.line_numbers_visible;
-    inputs.partial_word_highlight = values.unicode_substring_highlight;
+    take_settings(inputs, _preference_values());
     inputs.word_wrap = editor->lineWrapMode() != QPlainTextEdit::NoWrap;
 
     const SettingsManager& settings = _preferences->manager();

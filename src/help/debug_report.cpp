@@ -110,6 +110,22 @@ std::optional<QString> counters_value(const std::optional<ShownCounters>& flags)
 
 } // namespace
 
+void take_settings(DebugReportInputs& inputs, const Preferences& values)
+{
+    inputs.font_family = values.font_family;
+    inputs.font_point_size = values.font_size;
+    inputs.theme_mode = values.appearance_theme_mode;
+    inputs.line_spacing_preset = values.line_spacing_preset;
+    inputs.margin_percent = values.text_margin_percent;
+    inputs.autosave_minutes = values.autosave_interval;
+    inputs.counters = ShownCounters{values.status_show_words, values.status_show_sentences, values.status_show_chars,
+                                   values.reading_time_enabled, values.status_show_line,  values.status_show_col};
+    inputs.reopen_last_file = values.reopen_last_file_on_launch;
+    inputs.auto_hide_scrollbar = values.auto_hide_scrollbar;
+    inputs.line_numbers = values.line_numbers_visible;
+    inputs.partial_word_highlight = values.unicode_substring_highlight;
+}
+
 QStringList debug_report_lines(const DebugReportInputs& in)
 {
     QStringList lines;

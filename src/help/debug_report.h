@@ -3,6 +3,7 @@
 
 #include "keyboard/keyboard_backend.h"
 #include "platform/host_os.h"
+#include "settings/preferences.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,11 @@ struct DebugReportInputs {
     std::optional<bool> partial_word_highlight;
     std::optional<bool> word_wrap;
 };
+
+// Fills the settings part of `inputs` (font, theme, spacing, margin, autosave, counters and
+// the editor's switches) from the preferences as they are now. The word-wrap line is the
+// editor's own state, not a preference: the caller sets it.
+void take_settings(DebugReportInputs& inputs, const Preferences& values);
 
 // The Debug Info report, one item per line (no line break at the end): the system block, the
 // installed keyboard layouts and the appearance and editor settings. A label is left-justified

@@ -87,6 +87,44 @@ private Q_SLOTS:
         QCOMPARE(debug_report(known_state()), expected.join(QLatin1Char('\n')));
     }
 
+    // The window's preferences give the same settings lines as the known state's inputs.
+    void settings_come_from_the_preferences()
+    {
+        Preferences values;
+        values.font_family = QStringLiteral("Noto Sans Tamil");
+        values.font_size = 14;
+        values.appearance_theme_mode = QStringLiteral("dark");
+        values.line_spacing_preset = QStringLiteral("one_half_lines");
+        values.text_margin_percent = 15;
+        values.autosave_interval = 5;
+        values.status_show_words = true;
+        values.status_show_sentences = false;
+        values.status_show_chars = true;
+        values.reading_time_enabled = true;
+        values.status_show_line = false;
+        values.status_show_col = true;
+        values.reopen_last_file_on_launch = true;
+        values.auto_hide_scrollbar = false;
+        values.line_numbers_visible = true;
+        values.unicode_substring_highlight = false;
+        DebugReportInputs in = known_state();
+        const QStringList expected = debug_report_lines(in);
+        in.font_family.reset();
+        in.font_point_size.reset();
+        in.theme_mode.reset();
+        in.line_spacing_preset.reset();
+        in.margin_percent.reset();
+        in.autosave_minutes.reset();
+        in.counters.reset();
+        in.reopen_last_file.reset();
+        in.auto_hide_scrollbar.reset();
+        in.line_numbers.reset();
+        in.partial_word_highlight.reset();
+        QVERIFY(debug_report_lines(in) != expected);
+        take_settings(in, values);
+        QCOMPARE(debug_report_lines(in), expected);
+    }
+
     // Each case changes one input of the known state and names the one line it expects.
     void each_line_on_its_own_data()
     {
