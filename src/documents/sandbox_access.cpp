@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -76,6 +77,67 @@ void add_route(QStringList* routes, const QString& route)
 {
     if (routes)
         routes->append(route);
+}
+
+// --- Turns of in-place writes
+
+// A write in place has no atomic replacement to fall back on: two writes of one file at once
+// (a manual save on the window's thread, an autosave on its worker) would interleave their
+// bytes. Each file has one turn, held for the whole write.
+struct WriteTurn {
+    std::mutex mutex;
+    int users = 0;   // holding or waiting; the entry goes when none is left
+    int waiting = 0;
+};
+
+std::mutex write_turns_mutex;
+std::map<QString, std::shared_ptr<WriteTurn>> write_turns;
+
+QString write_turn_key(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Waits for the file's turn and holds it for its lifetime.
+class HeldWriteTurn {
+public:
+    explicit HeldWriteTurn(const QString& path) : _key(write_turn_key(path))
+    {
+        {
+            const std::lock_guard lock(write_turns_mutex);
+            std::shared_ptr<WriteTurn>& turn = write_turns[_key];
+            if (!turn)
+                turn = std::make_shared<WriteTurn>();
+            _turn = turn;
+            ++_turn->users;
+            ++_turn->waiting;
+        }
+        _turn->mutex.lock();
+        const std::lock_guard lock(write_turns_mutex);
+        --_turn->waiting;
+    }
+    ~HeldWriteTurn()
+    {
+        _turn->mutex.unlock();
+        const std::lock_guard lock(write_turns_mutex);
+        if (--_turn->users == 0)
+            write_turns.erase(_key);
+    }
+    HeldWriteTurn(const HeldWriteTurn&) = delete;
+    HeldWriteTurn& operator=(const HeldWriteTurn&) = delete;
+
+private:
+    QString _key;
+    std::shared_ptr<WriteTurn> _turn;
+};
+
+std::mutex test_writer_mutex;
+SandboxInPlaceWriter test_writer;
+
+SandboxInPlaceWriter in_place_writer_for_tests()
+{
+    const std::lock_guard lock(test_writer_mutex);
+    return test_writer;
 }
 
 // The open files that keep grants alive while another application takes a file over. Only
@@ -190,12 +252,18 @@ QByteArray _sandbox_read_bytes(const QString& path)
 bool _sandbox_write_text(const QString& path, const QString& text, const std::function<bool()>& should_commit,
                          QStringList* routes)
 {
-    // The only moment the veto is asked: opening the file below already truncates it.
+    const HeldWriteTurn turn(path);
+    // The only moment the veto is asked: once no other write of the file runs, and before
+    // opening the file below truncates it.
     if (should_commit && !should_commit()) {
         add_route(routes, QLatin1String(SANDBOX_ROUTE_SUPERSEDED));
         return false;
     }
     const QByteArray bytes = text.toUtf8();
+    if (const SandboxInPlaceWriter writer = in_place_writer_for_tests()) {
+        add_route(routes, writer(path, bytes));
+        return true;
+    }
 
     QFile file(path);
     if (std::optional<OpenFailure> failure = open_through_qt(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -244,6 +312,19 @@ bool _sandbox_write_text(const QString& path, const QString& text, const std::fu
     _sandbox_diag(QStringLiteral("save: QFile ok for %1 (%2 bytes)").arg(path).arg(bytes.size()));
     add_route(routes, QLatin1String(SANDBOX_ROUTE_QFILE));
     return true;
+}
+
+void set_sandbox_in_place_writer_for_tests(SandboxInPlaceWriter writer)
+{
+    const std::lock_guard lock(test_writer_mutex);
+    test_writer = std::move(writer);
+}
+
+int sandbox_writes_waiting(const QString& path)
+{
+    const std::lock_guard lock(write_turns_mutex);
+    const auto turn = write_turns.find(write_turn_key(path));
+    return turn == write_turns.end() ? 0 : turn->second->waiting;
 }
 
 // --- Handing a file to another application --------------------------------------------------

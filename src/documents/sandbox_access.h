@@ -78,14 +78,25 @@ QByteArray _sandbox_read_bytes(const QString& path);
 
 // Writes `text` as UTF-8 (line feeds kept as they are) over the file at `path` in place:
 // QFile with exactly that string, truncating; when Qt cannot open it, the operating system's
-// own open, write and sync. `should_commit`, when given, is asked first and only then: false
-// leaves the file untouched and returns false. Not atomic (the sandbox forbids the temporary
-// file beside the target) and creates no folders. Appends to `routes`, when given, how it
+// own open, write and sync. Writes of one file (by its absolute path) take turns, from every
+// thread: a write waits while another one of the same file runs. `should_commit`, when given,
+// is asked once the write's turn has come and only then: false leaves the file untouched and
+// returns false, so a write that waited behind a newer save drops its stale text. Not atomic
+// (the sandbox forbids the temporary file beside the target) and creates no folders. Appends to `routes`, when given, how it
 // went: SANDBOX_ROUTE_SUPERSEDED, SANDBOX_ROUTE_QFILE, SANDBOX_ROUTE_DIRECT or
 // "denied ({Qt's error})". Returns true when written; throws FileError when not (permission-
 // denied when the open was refused, else other "{error}: {path}").
 bool _sandbox_write_text(const QString& path, const QString& text, const std::function<bool()>& should_commit = {},
                          QStringList* routes = nullptr);
+
+// For tests: while set, `writer` puts the bytes into the file in place of QFile and its
+// fallback, behind the same turns and veto; it returns the route to record and throws
+// FileError as the real write does. An empty function restores the real write.
+using SandboxInPlaceWriter = std::function<QString(const QString& path, const QByteArray& bytes)>;
+void set_sandbox_in_place_writer_for_tests(SandboxInPlaceWriter writer);
+
+// How many sandboxed writes of the file at `path` are waiting for their turn right now.
+int sandbox_writes_waiting(const QString& path);
 
 // How long a file handed to another application stays open in the sandbox.
 inline constexpr std::chrono::milliseconds SANDBOX_EXTERNAL_OPEN_HOLD{10000};

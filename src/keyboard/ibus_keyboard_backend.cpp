@@ -11,11 +11,24 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kavrel {
 namespace {
@@ -207,104 +220,370 @@ QString ibus_session_address()
     return {};
 }
 
-std::unique_ptr<IbusKeyboardBackend> IbusKeyboardBackend::connect(const QString& address)
+DbusPeerProbe probe_dbus_peer(const QString& address, std::chrono::milliseconds timeout)
 {
     try {
-        static QAtomicInt serial;
-        const QString name = QStringLiteral("kavrel-ibus-%1").arg(serial.fetchAndAddRelaxed(1));
-        const QDBusConnection connection = QDBusConnection::connectToBus(address, name);
-        if (!connection.isConnected()) {
-            QDBusConnection::disconnectFromBus(name);
-            return nullptr;
+        // "unix:path=/run/…,guid=…" or "unix:abstract=/tmp/…,guid=…"; several may follow one
+        // another, separated by ';', and values may be percent-escaped.
+        for (const QString& entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (!entry.startsWith(QLatin1String("unix:")))
+                continue;
+            QByteArray path;
+            bool abstract = false;
+            for (const QString& pair : entry.mid(5).split(QLatin1Char(','))) {
+                const qsizetype equals = pair.indexOf(QLatin1Char('='));
+                const QString key = pair.left(equals);
+                const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
+                if (key == u"path" || key == u"abstract") {
+                    path = value;
+                    abstract = key == u"abstract";
+                }
+            }
+            if (path.isEmpty())
+                continue;
+            sockaddr_un where{};
+            where.sun_family = AF_UNIX;
+            const qsizetype offset = abstract ? 1 : 0; // an abstract name starts with a NUL byte
+            if (path.size() + offset >= qsizetype(sizeof(where.sun_path)))
+                return DbusPeerProbe::Unreachable;
+            std::memcpy(where.sun_path + offset, path.constData(), size_t(path.size()));
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+
+            // Non-blocking: a local connect waits only when the peer's backlog is full, which
+            // a peer that never accepts reaches sooner or later.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return DbusPeerProbe::Unreachable;
+            const auto close_fd = qScopeGuard([fd] { ::close(fd); });
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0)
+                return errno == EAGAIN ? DbusPeerProbe::Silent : DbusPeerProbe::Unreachable;
+            const QByteArray hello =
+                QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(qulonglong(::getuid())).toHex() + "\r\n";
+            if (::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) != hello.size())
+                return DbusPeerProbe::Unreachable;
+            pollfd wait{fd, POLLIN, 0};
+            const QDeadlineTimer deadline(timeout.count());
+            for (;;) {
+                const int ready = ::poll(&wait, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+                if (ready > 0) {
+                    char reply[64];
+                    // Any reply ("OK …", "REJECTED …") means a live peer; the end of the stream does not.
+                    return ::recv(fd, reply, sizeof(reply), 0) > 0 ? DbusPeerProbe::Answers : DbusPeerProbe::Unreachable;
+                }
+                if (ready == 0)
+                    return DbusPeerProbe::Silent;
+                if (errno != EINTR)
+                    return DbusPeerProbe::Unreachable;
+            }
         }
-        std::unique_ptr<IbusKeyboardBackend> backend(new IbusKeyboardBackend(name));
-        // The daemon answers, or there is no backend.
-        backend->_call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("GetUseGlobalEngine"), {});
-        return backend;
     } catch (...) {
-        return nullptr;
+        return DbusPeerProbe::Unreachable;
     }
+    return DbusPeerProbe::Answers;
 }
 
-IbusKeyboardBackend::IbusKeyboardBackend(QString connection_name) : _connection_name(std::move(connection_name)) {}
+// --- The backend's thread ---------------------------------------------------------------------
+
+// What the backend and its worker share. `context` is the GUI-thread object that answers go
+// to, null once the backend is gone; while `starting`, connect() waits for the first answer and
+// takes it from here instead.
+struct IbusKeyboardBackend::Shared {
+    std::mutex mutex;
+    std::condition_variable started;
+    QObject* context = nullptr;
+    bool starting = true;
+    enum class Start { Waiting, Connected, Failed } start = Start::Waiting;
+    std::optional<Listing> first_listing;
+    QString first_active;
+
+    // Runs `answer` on the GUI thread, unless the backend is gone by then.
+    template <typename Answer> void deliver(Answer answer)
+    {
+        const std::lock_guard lock(mutex);
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(answer), Qt::QueuedConnection);
+    }
+};
+
+// Lives on the backend's thread and makes every call to the daemon there.
+class IbusKeyboardBackend::Worker : public QObject {
+public:
+    // How long a silent daemon is left alone before it is asked again.
+    static constexpr int RETRY_MS = 1000;
+
+    Worker(QString address, std::shared_ptr<Shared> shared, IbusKeyboardBackend* backend)
+        : _address(std::move(address)), _shared(std::move(shared)), _backend(backend)
+    {
+    }
+    ~Worker() override
+    {
+        if (_connected)
+            QDBusConnection::disconnectFromBus(_connection_name);
+    }
+
+    // Finds the daemon, connects, and gives the first listing (none when it could not be read)
+    // and the global engine.
+    void start()
+    {
+        const DbusPeerProbe probe = probe_dbus_peer(_address, CALL_TIMEOUT);
+        if (probe == DbusPeerProbe::Silent) {
+            QTimer::singleShot(RETRY_MS, this, &Worker::start);
+            return;
+        }
+        const bool connected = probe == DbusPeerProbe::Answers && _connect();
+        const std::optional<Listing> listing = connected ? _list() : std::nullopt;
+        const QString active = connected ? _active().value_or(QString()) : QString();
+        const std::unique_lock lock(_shared->mutex);
+        if (_shared->starting) {
+            _shared->start = connected ? Shared::Start::Connected : Shared::Start::Failed;
+            _shared->first_listing = listing;
+            _shared->first_active = active;
+            _shared->started.notify_all();
+        } else if (_shared->context && connected) {
+            // Start-up went on without the daemon: its first answer comes late.
+            QMetaObject::invokeMethod(_shared->context, [backend = _backend, listing, active] {
+                backend->_answered = true;
+                backend->_take_listing(listing);
+                backend->_take_active(active);
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    void list()
+    {
+        std::optional<Listing> listing = _connected ? _list() : std::nullopt;
+        _shared->deliver([backend = _backend, listing] { backend->_take_listing(listing); });
+    }
+
+    void read_active()
+    {
+        std::optional<QString> active = _connected ? _active() : std::nullopt;
+        _shared->deliver([backend = _backend, active] { backend->_take_active(active); });
+    }
+
+    // Makes `id` the global engine; what is global afterwards goes back as the answer.
+    void activate(const QString& id)
+    {
+        if (_connected) {
+            try {
+                _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("SetGlobalEngine"), {id});
+            } catch (...) {
+            }
+        }
+        read_active();
+    }
+
+private:
+    bool _connect()
+    {
+        try {
+            static QAtomicInt serial;
+            _connection_name = QStringLiteral("kavrel-ibus-%1").arg(serial.fetchAndAddRelaxed(1));
+            _connected = QDBusConnection::connectToBus(_address, _connection_name).isConnected();
+            if (!_connected) {
+                QDBusConnection::disconnectFromBus(_connection_name);
+                return false;
+            }
+            // The daemon answers, or there is no backend.
+            _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("GetUseGlobalEngine"), {});
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // Calls `method` of the daemon (or of its configuration service); throws on an error reply.
+    QDBusMessage _call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                       const QVariantList& arguments) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply =
+            QDBusConnection(_connection_name).call(message, QDBus::Block, int(CALL_TIMEOUT.count()));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            throw std::runtime_error(reply.errorMessage().isEmpty() ? "IBus did not answer"
+                                                                     : reply.errorMessage().toStdString());
+        return reply;
+    }
+
+    std::optional<Listing> _list() const
+    {
+        try {
+            // The engines the user enabled, in the user's order, as IBus's configuration holds them.
+            const QDBusMessage preload =
+                _call(CONFIG_SERVICE, CONFIG_PATH, CONFIG_INTERFACE, QStringLiteral("GetValue"),
+                      {QStringLiteral("general"), QStringLiteral("preload-engines")});
+            const QStringList names =
+                preload.arguments().isEmpty() ? QStringList() : strings_from(preload.arguments().constFirst());
+            Listing listing;
+            if (!names.isEmpty()) {
+                const QDBusMessage reply =
+                    _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("GetEnginesByNames"), {names});
+                if (!reply.arguments().isEmpty()) {
+                    for (const Engine& engine : engines_from(reply.arguments().constFirst()))
+                        listing.engines.insert(engine.name, engine);
+                }
+            }
+            // Names IBus does not know (an engine since removed) and repeated names are left out.
+            QSet<QString> listed;
+            for (const QString& name : names) {
+                const auto engine = listing.engines.constFind(name);
+                if (engine == listing.engines.cend() || listed.contains(name))
+                    continue;
+                listed.insert(name);
+                listing.layouts.append({name, engine->long_name.isEmpty() ? name : engine->long_name});
+            }
+            return listing;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    // The global engine's name, empty text when none is global; none when the daemon did not answer.
+    std::optional<QString> _active() const
+    {
+        // The method, and where a later IBus has dropped it, the property it stands for. Without a
+        // global engine both fail ("No global engine").
+        const std::pair<QString, QVariantList> readings[] = {
+            {QStringLiteral("GetGlobalEngine"), {}},
+            {QStringLiteral("Get"), {IBUS_INTERFACE, QStringLiteral("GlobalEngine")}},
+        };
+        bool answered = false;
+        for (const auto& [method, arguments] : readings) {
+            const QString interface =
+                arguments.isEmpty() ? IBUS_INTERFACE : QStringLiteral("org.freedesktop.DBus.Properties");
+            QDBusMessage message = QDBusMessage::createMethodCall(IBUS_SERVICE, IBUS_PATH, interface, method);
+            message.setArguments(arguments);
+            const QDBusMessage reply =
+                QDBusConnection(_connection_name).call(message, QDBus::Block, int(CALL_TIMEOUT.count()));
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                if (reply.arguments().isEmpty())
+                    return QString();
+                const std::optional<Engine> engine = engine_from(reply.arguments().constFirst());
+                return engine ? engine->name : QString();
+            }
+            // An error reply is an answer ("No global engine"); silence or a lost daemon is not.
+            if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() != u"org.freedesktop.DBus.Error.NoReply"
+                && reply.errorName() != u"org.freedesktop.DBus.Error.Disconnected")
+                answered = true;
+        }
+        return answered ? std::optional<QString>(QString()) : std::nullopt;
+    }
+
+    QString _address;
+    std::shared_ptr<Shared> _shared;
+    IbusKeyboardBackend* _backend;
+    QString _connection_name;
+    bool _connected = false;
+};
+
+// --- The backend on the GUI thread ------------------------------------------------------------
+
+std::unique_ptr<IbusKeyboardBackend> IbusKeyboardBackend::connect(const QString& address,
+                                                                  std::chrono::milliseconds wait)
+{
+    std::unique_ptr<IbusKeyboardBackend> backend(new IbusKeyboardBackend(address));
+    std::unique_lock lock(backend->_shared->mutex);
+    backend->_shared->started.wait_for(lock, wait,
+                                       [&backend] { return backend->_shared->start != Shared::Start::Waiting; });
+    backend->_shared->starting = false;
+    switch (backend->_shared->start) {
+    case Shared::Start::Failed:
+        lock.unlock();
+        return nullptr;
+    case Shared::Start::Connected:
+        backend->_answered = true;
+        if (const std::optional<Listing>& listing = backend->_shared->first_listing) {
+            backend->_layouts = listing->layouts;
+            backend->_engines = listing->engines;
+        }
+        backend->_active = backend->_shared->first_active;
+        break;
+    case Shared::Start::Waiting:
+        break;
+    }
+    return backend;
+}
+
+IbusKeyboardBackend::IbusKeyboardBackend(const QString& address)
+    : _shared(std::make_shared<Shared>()), _context(std::make_unique<QObject>())
+{
+    _shared->context = _context.get();
+    _thread = new QThread;
+    _thread->setObjectName(QStringLiteral("kavrel-ibus"));
+    _worker = new Worker(address, _shared, this);
+    _worker->moveToThread(_thread);
+    _thread->start();
+    QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->start(); }, Qt::QueuedConnection);
+}
 
 IbusKeyboardBackend::~IbusKeyboardBackend()
 {
-    QDBusConnection::disconnectFromBus(_connection_name);
-}
-
-QDBusMessage IbusKeyboardBackend::_call(const QString& service, const QString& path, const QString& interface,
-                                        const QString& method, const QVariantList& arguments) const
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = QDBusConnection(_connection_name).call(message, QDBus::Block, CALL_TIMEOUT_MS);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw std::runtime_error(reply.errorMessage().isEmpty() ? "IBus did not answer"
-                                                                 : reply.errorMessage().toStdString());
-    return reply;
+    {
+        const std::lock_guard lock(_shared->mutex);
+        _shared->context = nullptr;
+    }
+    // Answers still on their way go with their receiver.
+    _context.reset();
+    _thread->quit();
+    // A call or a probe under way ends within its time-out. Only a daemon that answered the
+    // probe and then hangs in D-Bus's own connect can hold the thread longer; then the thread
+    // is left to end with the process rather than holding up the window.
+    if (_thread->wait(QDeadlineTimer(2 * CALL_TIMEOUT.count() + 500))) {
+        delete _worker;
+        delete _thread;
+    }
 }
 
 std::optional<InstalledLayouts> IbusKeyboardBackend::get_installed_ime_list()
 {
-    try {
-        // The engines the user enabled, in the user's order, as IBus's configuration holds them.
-        const QDBusMessage preload = _call(CONFIG_SERVICE, CONFIG_PATH, CONFIG_INTERFACE, QStringLiteral("GetValue"),
-                                           {QStringLiteral("general"), QStringLiteral("preload-engines")});
-        const QStringList names = preload.arguments().isEmpty() ? QStringList()
-                                                                : strings_from(preload.arguments().constFirst());
-        QHash<QString, Engine> known;
-        if (!names.isEmpty()) {
-            const QDBusMessage reply =
-                _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("GetEnginesByNames"), {names});
-            if (!reply.arguments().isEmpty()) {
-                for (const Engine& engine : engines_from(reply.arguments().constFirst()))
-                    known.insert(engine.name, engine);
-            }
-        }
-        // Names IBus does not know (an engine since removed) and repeated names are left out.
-        InstalledLayouts layouts;
-        QSet<QString> listed;
-        for (const QString& name : names) {
-            const auto engine = known.constFind(name);
-            if (engine == known.cend() || listed.contains(name))
-                continue;
-            listed.insert(name);
-            layouts.append({name, engine->long_name.isEmpty() ? name : engine->long_name});
-        }
-        _engines = known;
-        return layouts;
-    } catch (...) {
-        return std::nullopt;
+    if (!_listing_asked) {
+        _listing_asked = true;
+        QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->list(); }, Qt::QueuedConnection);
     }
+    return _layouts;
 }
 
 QString IbusKeyboardBackend::_get_current_klid()
 {
-    // The method, and where a later IBus has dropped it, the property it stands for. Without a
-    // global engine both fail ("No global engine").
-    const std::pair<QString, QVariantList> readings[] = {
-        {QStringLiteral("GetGlobalEngine"), {}},
-        {QStringLiteral("Get"), {IBUS_INTERFACE, QStringLiteral("GlobalEngine")}},
-    };
-    for (const auto& [method, arguments] : readings) {
-        try {
-            const QString interface =
-                arguments.isEmpty() ? IBUS_INTERFACE : QStringLiteral("org.freedesktop.DBus.Properties");
-            const QDBusMessage reply = _call(IBUS_SERVICE, IBUS_PATH, interface, method, arguments);
-            if (reply.arguments().isEmpty())
-                return {};
-            const std::optional<Engine> engine = engine_from(reply.arguments().constFirst());
-            return engine ? engine->name : QString();
-        } catch (...) {
-        }
+    if (!_active_asked) {
+        _active_asked = true;
+        QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->read_active(); }, Qt::QueuedConnection);
     }
-    return {};
+    return _active;
 }
 
 void IbusKeyboardBackend::_activate_klid(const QString& id)
 {
-    _call(IBUS_SERVICE, IBUS_PATH, IBUS_INTERFACE, QStringLiteral("SetGlobalEngine"), {id});
+    _active = id;
+    _active_asked = true;
+    QMetaObject::invokeMethod(_worker, [worker = _worker, id] { worker->activate(id); }, Qt::QueuedConnection);
+}
+
+void IbusKeyboardBackend::_take_listing(std::optional<Listing> listing)
+{
+    _listing_asked = false;
+    if (!listing) {
+        // The daemon did not answer: nothing is known any more, and nobody needs telling.
+        _layouts.reset();
+        return;
+    }
+    const bool changed = _layouts != listing->layouts;
+    _layouts = listing->layouts;
+    _engines = listing->engines;
+    if (changed && _listener)
+        _listener();
+}
+
+void IbusKeyboardBackend::_take_active(std::optional<QString> active)
+{
+    _active_asked = false;
+    const QString now = active.value_or(QString());
+    if (now == _active)
+        return;
+    _active = now;
+    if (_listener)
+        _listener();
 }
 
 std::optional<IbusKeyboardBackend::Engine> IbusKeyboardBackend::_engine(const QString& id) const

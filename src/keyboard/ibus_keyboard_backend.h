@@ -6,7 +6,12 @@
 #include <QHash>
 #include <QStringList>
 
-class QDBusMessage;
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QThread;
 
 namespace kavrel {
 
@@ -17,13 +22,24 @@ namespace kavrel {
 // Tamil is an engine of language "ta"; English an engine of language "en", and when a US
 // English engine is enabled, only the US ones.
 //
-// Every call waits at most `CALL_TIMEOUT_MS` for the daemon.
+// The daemon is never waited for on the caller's thread: every call goes to a thread of the
+// backend's own and waits there at most CALL_TIMEOUT. What the GUI thread reads is the daemon's
+// last answer (the listing and the global engine), and each reading also asks for a fresh one;
+// an answer that changes what was known reaches the change listener when it comes. Activating
+// takes effect as asked at once, and is corrected by the daemon's answer if it fails.
 class IbusKeyboardBackend final : public KeyboardBackend {
 public:
-    static constexpr int CALL_TIMEOUT_MS = 2000;
+    // The longest one call to the daemon may wait, on the backend's thread.
+    static constexpr std::chrono::milliseconds CALL_TIMEOUT{1000};
+    // The longest start-up waits for the daemon's first answer.
+    static constexpr std::chrono::milliseconds STARTUP_WAIT{500};
 
-    // A backend on the IBus daemon at the D-Bus `address`; none when nothing answers there.
-    static std::unique_ptr<IbusKeyboardBackend> connect(const QString& address);
+    // A backend on the IBus daemon at the D-Bus `address`, after waiting at most `wait` for
+    // the daemon's first answers. None when nothing listens there or the daemon refuses; a
+    // backend without an answer yet (`answered()` false) when the daemon is silent that long:
+    // its answers are applied when they come.
+    static std::unique_ptr<IbusKeyboardBackend> connect(const QString& address,
+                                                        std::chrono::milliseconds wait = STARTUP_WAIT);
     ~IbusKeyboardBackend() override;
 
     bool supports_switching() const override { return true; }
@@ -33,6 +49,10 @@ public:
     void _activate_klid(const QString& id) override;
     bool _is_tamil_ime(const QString& id) const override;
     bool _is_english_ime(const QString& id) const override;
+    void set_change_listener(std::function<void()> listener) override { _listener = std::move(listener); }
+
+    // Whether the daemon has answered (its listing may still have failed).
+    bool answered() const { return _answered; }
 
     // What the backend knows of an engine.
     struct Engine {
@@ -41,17 +61,34 @@ public:
         QString language;
         QString layout;
     };
+    // One listing as the daemon gave it: the enabled engines as layouts, and what is known of them.
+    struct Listing {
+        InstalledLayouts layouts;
+        QHash<QString, Engine> engines;
+    };
 
 private:
-    explicit IbusKeyboardBackend(QString connection_name);
-    // Calls `method` of the daemon (or of its configuration service); throws on an error reply.
-    QDBusMessage _call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                       const QVariantList& arguments) const;
+    class Worker;
+    struct Shared;
+
+    explicit IbusKeyboardBackend(const QString& address);
+    void _take_listing(std::optional<Listing> listing);
+    void _take_active(std::optional<QString> active);
     std::optional<Engine> _engine(const QString& id) const;
 
-    QString _connection_name;
-    // The engines of the last listing, by name.
+    std::shared_ptr<Shared> _shared;
+    // Receives the worker's answers on the GUI thread; gone first, with every answer still on its way.
+    std::unique_ptr<QObject> _context;
+    QThread* _thread = nullptr;
+    Worker* _worker = nullptr;
+    std::function<void()> _listener;
+
+    bool _answered = false;
+    std::optional<InstalledLayouts> _layouts;
     QHash<QString, Engine> _engines;
+    QString _active;
+    bool _listing_asked = false;
+    bool _active_asked = false;
 };
 
 // Where the IBus daemon of this session listens: IBUS_ADDRESS, else the address file IBus
@@ -66,5 +103,12 @@ QString ibus_address_file_name(const QString& machine_id, const QString& x_displ
 
 // The address and the daemon's process ID written in an IBus address file; none when either is missing.
 std::optional<std::pair<QString, qint64>> parse_ibus_address_file(const QByteArray& contents);
+
+// Whether something answers at a D-Bus address, asked without D-Bus (whose own connect waits
+// up to 25 s for a silent peer): the first local socket of the address is opened and offered
+// the EXTERNAL authentication, and any reply within `timeout` counts. An address without a
+// local socket counts as answering (D-Bus itself is left to try it).
+enum class DbusPeerProbe { Answers, Silent, Unreachable };
+DbusPeerProbe probe_dbus_peer(const QString& address, std::chrono::milliseconds timeout);
 
 } // namespace kavrel

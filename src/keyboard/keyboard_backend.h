@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,11 @@ public:
     // platform does not switch.
     virtual bool _is_tamil_ime(const QString& id) const = 0;
     virtual bool _is_english_ime(const QString& id) const = 0;
+
+    // A backend that answers from what the platform last said (and asks it afresh elsewhere)
+    // calls `listener` on the GUI thread whenever a later answer changed the installed layouts
+    // or the active one; the listener reads them again. Backends that answer at once never call it.
+    virtual void set_change_listener(std::function<void()> listener) { (void)listener; }
 };
 
 // The backend of the platform the program was built for.

@@ -26,6 +26,10 @@ std::unique_ptr<KeyboardBackend> make_free_desktop_keyboard_backend(const QStrin
 {
     if (!ibus_address.isEmpty()) {
         if (std::unique_ptr<IbusKeyboardBackend> ibus = IbusKeyboardBackend::connect(ibus_address)) {
+            // A daemon that is there but slow to answer stays the session's input method: start-up
+            // goes on without it, and its engines are applied when it answers.
+            if (!ibus->answered())
+                return ibus;
             const std::optional<InstalledLayouts> engines = ibus->get_installed_ime_list();
             if (engines && !engines->isEmpty())
                 return ibus;

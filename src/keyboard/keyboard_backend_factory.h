@@ -11,8 +11,9 @@ namespace kavrel {
 extern const QString NO_FREE_DESKTOP_SWITCHING_REASON;
 
 // The backend of a Linux (or other free) desktop, the first that answers of: the IBus daemon at
-// `ibus_address` (empty: none) when it lists at least one enabled engine, the XKB groups of the
-// X server `display` (null: none), or the inert backend, which says why nothing switches.
+// `ibus_address` (empty: none) when it lists at least one enabled engine, or is there but has
+// not answered within its start-up wait; the XKB groups of the X server `display` (null:
+// none); or the inert backend, which says why nothing switches.
 std::unique_ptr<KeyboardBackend> make_free_desktop_keyboard_backend(const QString& ibus_address, _XDisplay* display);
 
 // The X display of the running Qt application on the xcb platform; null elsewhere.

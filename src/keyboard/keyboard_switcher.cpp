@@ -41,15 +41,21 @@ KeyboardSwitcher::KeyboardSwitcher(std::shared_ptr<KeyboardBackend> backend, QWi
 {
     layout_label = new QLabel(status);
     layout_label->setObjectName(QStringLiteral("layout_label"));
+    // The layout's name is the system's (IBus, XKB): shown as written, never read as markup.
+    layout_label->setTextFormat(Qt::PlainText);
     _ctrl_press_timer.setSingleShot(true);
     connect(&_ctrl_press_timer, &QTimer::timeout, this, &KeyboardSwitcher::_reset_ctrl_press);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
     _install_layout_shortcuts();
+    _backend->set_change_listener([this] { _on_backend_changed(); });
 }
 
 // The shortcuts belong to the window; their connections end with this object.
-KeyboardSwitcher::~KeyboardSwitcher() = default;
+KeyboardSwitcher::~KeyboardSwitcher()
+{
+    _backend->set_change_listener({});
+}
 
 void KeyboardSwitcher::set_command(QAction* keyboards)
 {
@@ -80,8 +86,25 @@ void KeyboardSwitcher::apply_preferences(const Preferences& p)
     }
     _installed_imes = layouts.value_or(InstalledLayouts{});
     _init_keyboard_choices(_installed_imes);
+    _quick_switch_wanted = p.quick_switch_enabled;
     _quick_switch_enabled = _installed_imes.size() >= 2 && p.quick_switch_enabled;
     _force_anjal_english = p.force_anjal_english;
+}
+
+void KeyboardSwitcher::_on_backend_changed()
+{
+    std::optional<InstalledLayouts> layouts;
+    try {
+        layouts = _backend->get_installed_ime_list();
+    } catch (...) {
+    }
+    if (layouts && *layouts != _installed_imes) {
+        _installed_imes = *layouts;
+        _init_keyboard_choices(_installed_imes);
+        _quick_switch_enabled = _installed_imes.size() >= 2 && _quick_switch_wanted;
+    }
+    if (_choices_detected)
+        _follow_active_layout();
 }
 
 void KeyboardSwitcher::store_preferences(Preferences& p) const
@@ -301,6 +324,7 @@ void KeyboardSwitcher::_show_keyboards_dialog()
     if (dialog.exec() != QDialog::Accepted)
         return;
     _quick_switch_enabled = dialog.quick_switch_enabled();
+    _quick_switch_wanted = _quick_switch_enabled;
     _force_anjal_english = dialog.force_anjal_english();
     if (!_quick_switch_enabled) {
         _ctrl_press_time = 0;

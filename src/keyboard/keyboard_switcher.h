@@ -103,6 +103,8 @@ private:
     void keyReleaseEvent(QKeyEvent* event);
     // Whether the backend switches layouts and no file dialog is open.
     bool _may_switch() const;
+    // A late answer of the backend: the layouts, the pair and the label follow it.
+    void _on_backend_changed();
     void _set_label(const QString& text);
     // The label and the index from the layout that is active now; failures leave them.
     void _follow_active_layout();
@@ -117,6 +119,8 @@ private:
     InstalledLayouts _installed_imes;
     int _current_layout = 0;
     bool _quick_switch_enabled = true;
+    // The stored wish, which holds once enough layouts are known.
+    bool _quick_switch_wanted = true;
     bool _force_anjal_english = true;
     // Monotonic seconds of the armed first tap; 0 when none is armed.
     double _ctrl_press_time = 0;

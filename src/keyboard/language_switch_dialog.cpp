@@ -13,6 +13,8 @@ namespace {
 QLabel* wrapped_label(const QString& text, const char* name, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    // Layout names come from the system and may hold anything, markup included: drawn as written.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
     if (!style.isEmpty())

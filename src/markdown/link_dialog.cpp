@@ -103,6 +103,7 @@ LinkDialog::LinkDialog(Kind kind, const QString& text, Prompts& prompts, std::ch
     _status->setStyleSheet(QStringLiteral("color: red;"));
 
     auto* validate = push_button("validate_button", QStringLiteral("Validate URL"), this);
+    _validate_button = validate;
     _insert_button = push_button("insert_button", QStringLiteral("Insert"), this);
     auto* cancel = push_button("cancel_button", QStringLiteral("Cancel"), this);
     _insert_button->setDefault(true);
@@ -136,7 +137,22 @@ LinkDialog::LinkDialog(Kind kind, const QString& text, Prompts& prompts, std::ch
             _create_url_validate_fn(_url, _status, &_validated, _insert_button, validate, _timeout));
     connect(_insert_button, &QPushButton::clicked, this, &LinkDialog::_insert);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // However the dialog closes, a check Insert started ends with it and can insert nothing.
+    connect(this, &QDialog::finished, this, [this] {
+        _closed = true;
+        _drop_insert_check();
+    });
+
+    _insert_poll = new QTimer(this);
+    _insert_poll->setInterval(50);
+    connect(_insert_poll, &QTimer::timeout, this, [this] {
+        const std::optional<UrlCheckResult> answer = _insert_check ? _insert_check->result() : std::nullopt;
+        if (answer)
+            _on_insert_check(_insert_typed, *answer);
+    });
 }
+
+LinkDialog::~LinkDialog() = default;
 
 void LinkDialog::_show_status(const QString& text, const char* color)
 {
@@ -146,28 +162,64 @@ void LinkDialog::_show_status(const QString& text, const char* color)
 void LinkDialog::_insert()
 {
     const QString typed = _url->text().trimmed();
-    QString text = _text->text().trimmed();
     if (typed.isEmpty()) {
         _show_status(QStringLiteral("Please enter a URL"), "red");
         return;
     }
-    QString address;
     if (_validated.holds(typed)) {
-        address = _validated.address;
-    } else {
-        const UrlCheckResult result = _validate_url(typed, _timeout);
-        if (result.valid) {
-            address = result.text;
-        } else {
-            const StandardButton answer =
-                _prompts.question(this, QStringLiteral("URL Validation Failed"),
-                                  result.text + QStringLiteral("\n\nDo you want to insert anyway?"),
-                                  StandardButton::Yes | StandardButton::No, StandardButton::No);
-            if (answer != StandardButton::Yes)
-                return;
-            address = normalize_url(typed);
-        }
+        _finish(typed, _validated.address);
+        return;
     }
+    // Checked in the background: the dialog keeps answering, and closing it ends the check.
+    _drop_insert_check();
+    _show_status(QStringLiteral("Validating…"), "blue");
+    _insert_button->setEnabled(false);
+    _validate_button->setEnabled(false);
+    _insert_typed = typed;
+    _insert_check = std::make_unique<BackgroundUrlCheck>(typed, _timeout);
+    _insert_poll->start();
+}
+
+void LinkDialog::_drop_insert_check()
+{
+    if (!_insert_check)
+        return;
+    _insert_poll->stop();
+    _insert_check.reset();
+    _insert_button->setEnabled(true);
+    _validate_button->setEnabled(true);
+}
+
+void LinkDialog::_on_insert_check(QString typed, UrlCheckResult result)
+{
+    _drop_insert_check();
+    if (result.valid) {
+        _validated = {typed, result.text};
+        _show_status(QStringLiteral("✓ URL is valid"), "green");
+    } else {
+        _validated = {typed, QString()};
+        _show_status(QStringLiteral("✗ ") + result.text, "red");
+    }
+    // The answer belongs to the address Insert was pressed for; one typed since is left to a
+    // new Insert.
+    if (_url->text().trimmed() != typed)
+        return;
+    if (result.valid) {
+        _finish(typed, result.text);
+        return;
+    }
+    const StandardButton answer = _prompts.question(this, QStringLiteral("URL Validation Failed"),
+                                                    result.text + QStringLiteral("\n\nDo you want to insert anyway?"),
+                                                    StandardButton::Yes | StandardButton::No, StandardButton::No);
+    // The question is modal, but the window manager may still have closed the dialog behind it.
+    if (answer != StandardButton::Yes || _closed)
+        return;
+    _finish(typed, normalize_url(typed));
+}
+
+void LinkDialog::_finish(const QString& typed, const QString& address)
+{
+    QString text = _text->text().trimmed();
     if (_kind == Kind::Image) {
         _markdown = image_markdown(text, address);
     } else {

@@ -34,11 +34,12 @@ private:
 };
 
 // Checks `address`: trims and normalises it and sends one HEAD request ("User-Agent:
-// Mozilla/5.0") for it, following redirects, waiting at most `timeout`. Only HTTP and HTTPS
-// addresses are asked; anything else fails without a request. Runs a local event loop on the
-// calling thread (which must be a QThread) and holds back user input while it waits. Never
-// throws; every failure is a result with its message. A cancelled check gives a result nobody
-// should use.
+// Mozilla/5.0") for it, following redirects (to HTTP and HTTPS addresses, never from HTTPS
+// down to HTTP, at most 20). The whole check, connecting, TLS, redirects and answers, ends
+// within `timeout`, and reads at most 64 KiB of each answer's head: a longer one fails. Only
+// HTTP and HTTPS addresses are asked; anything else fails without a request. Runs a local event
+// loop on the calling thread (which must be a QThread). Never throws; every failure is a result
+// with its message. A cancelled check gives a result nobody should use.
 UrlCheckResult _validate_url(const QString& address, std::chrono::milliseconds timeout = URL_CHECK_TIMEOUT,
                              const UrlCheckCancel* cancel = nullptr);
 

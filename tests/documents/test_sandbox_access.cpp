@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -150,6 +153,88 @@ private Q_SLOTS:
         QCOMPARE(routes, QStringList{QStringLiteral("superseded")});
         QCOMPARE(read_bytes(path), QByteArray("what was there"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
+    }
+
+    // In-place writes of one file take turns. An autosave hangs in the middle of its write; a
+    // manual save of the same file waits for it instead of writing alongside, and an older
+    // autosave that only wakes after the manual save was made writes nothing. A write of
+    // another file is not held up.
+    void writes_of_one_file_take_turns()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        write_bytes(path, "first");
+        std::atomic<int> generation{1};
+        std::mutex events_mutex;
+        QStringList events;
+        const auto event = [&](const QString& what) {
+            const std::lock_guard lock(events_mutex);
+            events << what;
+        };
+        const auto events_now = [&] {
+            const std::lock_guard lock(events_mutex);
+            return events;
+        };
+        std::atomic<bool> hung{false};
+        std::promise<void> wake;
+        std::shared_future<void> woken = wake.get_future().share();
+        // In place like the real write: truncate, then the bytes in two halves; the autosave's
+        // text stops between its halves until the test wakes it.
+        set_sandbox_in_place_writer_for_tests([&](const QString& target, const QByteArray& bytes) {
+            const QString name = QString::fromUtf8(bytes.left(bytes.indexOf(' ')));
+            event(QStringLiteral("begin ") + name);
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw FileError(FileError::Kind::Other, file.errorString(), target);
+            file.write(bytes.left(bytes.size() / 2));
+            file.flush();
+            if (name == u"autosave") {
+                hung = true;
+                woken.wait();
+            }
+            file.write(bytes.mid(bytes.size() / 2));
+            event(QStringLiteral("end ") + name);
+            return QStringLiteral("double");
+        });
+        const auto restore = qScopeGuard([] { set_sandbox_in_place_writer_for_tests({}); });
+        const auto current = [&generation](int mine) { return [&generation, mine] { return generation == mine; }; };
+
+        QStringList autosave_routes, manual_routes, stale_routes, other_routes;
+        bool manual_written = false, stale_written = true, other_written = false;
+        std::thread autosave([&] {
+            _sandbox_write_text(path, QStringLiteral("autosave text written in the background"), current(1),
+                                &autosave_routes);
+        });
+        QTRY_VERIFY(hung.load());
+        ++generation; // the manual save
+        std::thread manual([&] {
+            manual_written = _sandbox_write_text(path, QStringLiteral("manual text"), {}, &manual_routes);
+        });
+        QTRY_COMPARE(sandbox_writes_waiting(path), 1);
+        std::thread stale([&] {
+            stale_written = _sandbox_write_text(path, QStringLiteral("stale text"), current(1), &stale_routes);
+        });
+        QTRY_COMPARE(sandbox_writes_waiting(path), 2);
+        std::thread elsewhere([&] {
+            other_written = _sandbox_write_text(other, QStringLiteral("other file"), {}, &other_routes);
+        });
+        elsewhere.join();
+        QVERIFY(other_written);
+        QCOMPARE(events_now(), QStringList({"begin autosave", "begin other", "end other"}));
+
+        wake.set_value();
+        autosave.join();
+        manual.join();
+        stale.join();
+        QCOMPARE(events_now(), QStringList({"begin autosave", "begin other", "end other", "end autosave",
+                                            "begin manual", "end manual"}));
+        QVERIFY(manual_written);
+        QVERIFY(!stale_written);
+        QCOMPARE(manual_routes, QStringList{QStringLiteral("double")});
+        QCOMPARE(stale_routes, QStringList{QStringLiteral("superseded")});
+        QCOMPARE(read_bytes(path), QByteArray("manual text"));
+        QCOMPARE(sandbox_writes_waiting(path), 0);
     }
 
     void writes_in_place_through_qfile_data()

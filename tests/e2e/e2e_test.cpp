@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "e2e_test.h"
+#include "support/missing_tool.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,10 +51,10 @@ void E2eTest::initTestCase()
 {
     _xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (_xdotool.isEmpty())
-        QSKIP("xdotool is not installed");
+        KAVREL_MISSING_TOOL("xdotool is not installed");
     _xmodmap = QStandardPaths::findExecutable(QStringLiteral("xmodmap"));
     if (_xmodmap.isEmpty())
-        QSKIP("xmodmap is not installed");
+        KAVREL_MISSING_TOOL("xmodmap is not installed");
     QVERIFY2(QFileInfo(QStringLiteral(KAVREL_BINARY)).isExecutable(), KAVREL_BINARY);
 
     _display = qEnvironmentVariable("KAVREL_E2E_DISPLAY");
@@ -61,7 +62,7 @@ void E2eTest::initTestCase()
         return;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed");
+        KAVREL_MISSING_TOOL("Xvfb is not installed");
 
     // -displayfd lets the server pick a free display itself and report it on stdout, so
     // concurrent runs never race for a display number. -noreset keeps the server from

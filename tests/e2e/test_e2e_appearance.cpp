@@ -4,8 +4,9 @@
 // baseline of its paragraph's first line, Tamil or English. What the window shows is read from
 // screenshots taken with xwd.
 #include "e2e_test.h"
-#include "x_screenshot.h"
 #include "support/ink_rows.h"
+#include "support/missing_tool.h"
+#include "x_screenshot.h"
 
 #include <QColor>
 #include <QImage>
@@ -107,7 +108,7 @@ protected Q_SLOTS:
         E2eTest::init();
         _xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
         if (_xwd.isEmpty())
-            QSKIP("xwd (x11-apps) is not installed");
+            KAVREL_MISSING_TOOL("xwd (x11-apps) is not installed");
     }
 };
 

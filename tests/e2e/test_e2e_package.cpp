@@ -4,6 +4,7 @@
 // window tells the desktop what the package's desktop entry expects (WM_CLASS, the icon).
 #include "e2e_test.h"
 #include "packaging/package_tools.h"
+#include "support/missing_tool.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -37,7 +38,7 @@ QString PackageEndToEndTest::window_property(const XWindow& window, const QStrin
 void PackageEndToEndTest::unpacked_package_opens_a_markdown_file()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-        QSKIP("xprop is not installed (x11-utils)");
+        KAVREL_MISSING_TOOL("xprop is not installed (x11-utils)");
     const QStringList debs =
         QDir(QStringLiteral(KAVREL_TEST_PACKAGE_DIR)).entryList({QStringLiteral("kavrel_*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);

@@ -5,6 +5,7 @@
 // the window: highlighted text (==...==) is painted on its own yellow background, which only
 // a rendered page has.
 #include "e2e_test.h"
+#include "support/missing_tool.h"
 #include "x_screenshot.h"
 
 #include <QImage>
@@ -58,7 +59,7 @@ MarkPixels PreviewEndToEndTest::mark_pixels(const XWindow& window) const
 void PreviewEndToEndTest::preview_shows_the_rendered_document_beside_the_editor_and_follows_typing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty())
-        QSKIP("xwd (x11-apps) is needed to see the pane");
+        KAVREL_MISSING_TOOL("xwd (x11-apps) is needed to see the pane");
     QVERIFY(write_bytes(settings_path(), R"({"appearance_theme_mode": "light"})"));
     const QString path = home_file(QStringLiteral("notes.md"));
     QVERIFY(write_bytes(path, "# Notes\n\nSome ==marked words== here.\n"));

@@ -4,6 +4,7 @@
 // Associations section, whose button makes Kavrel the default application of Markdown files
 // through xdg-mime after asking.
 #include "e2e_test.h"
+#include "support/missing_tool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ void XdgEndToEndTest::debug_info_makes_kavrel_the_markdown_default()
 {
     const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdg_mime.isEmpty())
-        QSKIP("xdg-mime (xdg-utils) is not installed");
+        KAVREL_MISSING_TOOL("xdg-mime (xdg-utils) is not installed");
     const QString entry = QStringLiteral("io.github.ostrevan.kavrel.desktop");
     QVERIFY(write_entry(data_home(), entry, program_dir() + QStringLiteral("/kavrel")));
     QVERIFY(write_entry(home_file(QStringLiteral("xdg/system-data")), QStringLiteral("other.desktop"),

@@ -6,6 +6,7 @@
 // key symbol is in for each key and restores the group it found afterwards, which would both
 // pick the letter and undo a switch made in the meantime. What is checked is what the server and the saved file show.
 #include "e2e_test.h"
+#include "support/missing_tool.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,7 +58,7 @@ private:
 void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-        QSKIP("setxkbmap is not installed");
+        KAVREL_MISSING_TOOL("setxkbmap is not installed");
     if (!qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
         QSKIP("changes the display's keymap: runs on a private display only");
     QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us,in"), QStringLiteral("-variant"),

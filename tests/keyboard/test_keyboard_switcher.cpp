@@ -548,6 +548,60 @@ private Q_SLOTS:
         QVERIFY(dialog.force_anjal_english()); // as the hidden box shows it
     }
 
+    // A backend whose platform answered late (nothing known at start-up) tells the area when
+    // the answer comes: the layouts, the pair, the quick switch the settings asked for and the
+    // label follow it, as they would have at start-up.
+    void a_late_answer_of_the_backend_is_applied()
+    {
+        Rig rig({}, QString());
+        QVERIFY(rig.backend->change_listener);
+        QCOMPARE(rig.switcher->installed_imes(), InstalledLayouts{});
+        QVERIFY(!rig.switcher->quick_switch_enabled());
+        QCOMPARE(rig.label(), QStringLiteral("Keyboard: System Default"));
+
+        rig.backend->layouts = {US_ENGLISH, TAMIL};
+        rig.backend->active = TAMIL.id;
+        rig.backend->change_listener();
+        QCOMPARE(rig.switcher->installed_imes(), (InstalledLayouts{US_ENGLISH, TAMIL}));
+        QCOMPARE(rig.switcher->choices().tamil, TAMIL.id);
+        QVERIFY(rig.switcher->quick_switch_enabled());
+        QCOMPARE(rig.label(), QStringLiteral("Keyboard: Tamil"));
+        QCOMPARE(rig.switcher->current_layout(), 1);
+        // The active layout alone changing (chosen through the system) moves the label too.
+        rig.backend->active = US_ENGLISH.id;
+        rig.backend->change_listener();
+        QCOMPARE(rig.label(), QStringLiteral("Keyboard: US"));
+        QCOMPARE(rig.switcher->current_layout(), 0);
+
+        // Gone with the area: nothing is left to call.
+        rig.switcher.reset();
+        QVERIFY(!rig.backend->change_listener);
+    }
+
+    // Layout names are the system's and may hold markup: the status bar and the dialog show
+    // them as written, never as rich text (which would also fetch the image named here).
+    void layout_names_are_shown_as_written()
+    {
+        const InstalledLayout tamil{TAMIL.id, QStringLiteral("<b>Tamil</b> <img src=\"/dev/zero\">")};
+        const InstalledLayout french{FRENCH.id, QStringLiteral("<font size=7>French</font>")};
+        const InstalledLayouts layouts{french, US_ENGLISH, tamil};
+        Rig rig(layouts, TAMIL.id);
+        QCOMPARE(rig.label(), QStringLiteral("Keyboard: ") + tamil.name);
+        QCOMPARE(rig.switcher->layout_label->textFormat(), Qt::PlainText);
+
+        FakeKeyboardBackend backend;
+        LanguageSwitchDialog dialog(layouts, detect_layout_choices(backend, layouts, {}), true, true,
+                                    QStringLiteral("Ctrl"));
+        QStringList showing;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().contains(tamil.name) || label->text().contains(french.name)) {
+                showing << label->objectName();
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+            }
+        }
+        QCOMPARE(showing, QStringList{QStringLiteral("layouts_info")});
+    }
+
     // Where nothing switches, the dialog gives the backend's reason and no options; OK
     // changes nothing that is stored.
     void the_dialog_says_why_nothing_switches()

@@ -8,6 +8,7 @@
 #include "keyboard/xkb_keyboard_backend.h"
 #include "keyboard/xkb_layouts.h"
 #include "settings/preferences.h"
+#include "support/missing_tool.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -30,9 +31,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-            QSKIP("setxkbmap is not installed");
+            KAVREL_MISSING_TOOL("setxkbmap is not installed");
         if (!_x.start())
-            QSKIP("no Xvfb server could be started");
+            KAVREL_MISSING_TOOL("no Xvfb server could be started");
         QVERIFY(XkbKeyboardBackend::usable(_x.display));
     }
 

@@ -11,9 +11,11 @@
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +46,15 @@ struct Dialog {
         url()->setText(address);
         validate()->click();
         return QTest::qWaitFor([this] { return validate()->isEnabled(); }, 10000);
+    }
+    // Presses Insert and waits until the dialog closed or its buttons are free again (a check
+    // Insert started has ended).
+    bool insert_and_wait()
+    {
+        insert()->click();
+        return QTest::qWaitFor(
+            [this] { return dialog->result() == QDialog::Accepted || (insert()->isEnabled() && validate()->isEnabled()); },
+            10000);
     }
 
     ScriptedPrompts prompts;
@@ -176,6 +187,69 @@ private Q_SLOTS:
         QVERIFY2(d.status()->text().startsWith(QStringLiteral("✗ Connection failed: ")), qPrintable(d.status()->text()));
     }
 
+    // However the server stalls, the check ends within its time-out and reads only a bounded
+    // head: header lines without end are cut off at once, header lines trickling in one by one
+    // run into the time-out.
+    void a_head_without_end_stops_the_check_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("interval_ms");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("at_most_ms");
+        QTest::newRow("as fast as read") << QByteArray("/endless") << 0 << 60000
+                                         << "✗ Connection error: The server's answer is too long" << 30000;
+        QTest::newRow("a line each 100 ms") << QByteArray("/trickle") << 100 << 1000
+                                            << "✗ Connection error: Read timed out (no answer within 1 seconds)"
+                                            << 4000;
+    }
+    void a_head_without_end_stops_the_check()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, interval_ms);
+        QFETCH(int, timeout_ms);
+        QFETCH(QString, status);
+        QFETCH(int, at_most_ms);
+        HttpTestServer::Route route;
+        route.endless_headers = true;
+        route.header_interval_ms = interval_ms;
+        server.route(path, route);
+        const qint64 written_before = server.endless_bytes_written();
+        const int open_before = server.open_connections();
+        QElapsedTimer clock;
+        clock.start();
+        Dialog d(LinkDialog::Kind::Image, QString(), std::chrono::milliseconds(timeout_ms));
+        QVERIFY(d.validate_and_wait(server.url(QString::fromLatin1(path))));
+        QVERIFY2(clock.elapsed() < at_most_ms, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(d.status()->text().startsWith(status), qPrintable(d.status()->text()));
+        QTRY_COMPARE(server.open_connections(), open_before); // the check hung up
+        // What left the server: the check's bounded read and the sockets' buffers, nowhere near
+        // the megabytes an unbounded reader takes.
+        const qint64 written = server.endless_bytes_written() - written_before;
+        QVERIFY2(written < 2 * 1024 * 1024, qPrintable(QString::number(written)));
+    }
+
+    // Redirects are followed to the final answer; a loop ends as an error, not a hang.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("relative Location") << server.url("/relative") << "✓ URL is valid";
+        QTest::newRow("loop") << server.url("/loop") << "✗ HTTP Error: 301 - Moved Permanently";
+        QTest::newRow("down to another scheme") << server.url("/to-ftp") << "✗ HTTP Error: 302 - Found";
+    }
+    void redirects()
+    {
+        server.route("/relative", answer(302, "Found", {{"Location", "ok"}}));
+        server.route("/loop", answer(301, "Moved Permanently", {{"Location", "/loop"}}));
+        server.route("/to-ftp", answer(302, "Found", {{"Location", "ftp://127.0.0.1/file"}}));
+        QFETCH(QString, address);
+        QFETCH(QString, status);
+        Dialog d;
+        QVERIFY(d.validate_and_wait(address));
+        QCOMPARE(d.status()->text(), status);
+    }
+
     void insert_uses_the_checked_address_without_asking_again()
     {
         Dialog d(LinkDialog::Kind::Hyperlink, QStringLiteral("word"));
@@ -194,7 +268,7 @@ private Q_SLOTS:
         d.url()->setText(server.url("/missing"));
         d.text()->setText(QStringLiteral("  a picture "));
         d.prompts.answer_button(StandardButton::No);
-        d.insert()->click();
+        QVERIFY(d.insert_and_wait());
         QCOMPARE(d.prompts.last().title, QStringLiteral("URL Validation Failed"));
         QCOMPARE(d.prompts.last().text,
                  QStringLiteral("HTTP Error: 404 - Not Found\n\nDo you want to insert anyway?"));
@@ -204,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(server.request_lines().last(), QByteArray("HEAD /missing"));
 
         d.prompts.answer_button(StandardButton::Yes);
-        d.insert()->click();
+        QVERIFY(d.insert_and_wait());
         QCOMPARE(d.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(d.dialog->markdown(), QStringLiteral("![a picture](%1)").arg(server.url("/missing")));
         QVERIFY(d.prompts.verdict().isEmpty());
@@ -230,7 +304,7 @@ private Q_SLOTS:
         d.text()->clear();
         d.url()->setText(typed);
         d.prompts.answer_button(StandardButton::Yes);
-        d.insert()->click();
+        QVERIFY(d.insert_and_wait());
         QVERIFY2(d.prompts.last().text.startsWith(message), qPrintable(d.prompts.last().text));
         QTEST(d.dialog->markdown(), "inserted");
     }
@@ -257,6 +331,47 @@ private Q_SLOTS:
         d.reset();
         QCOMPARE(BackgroundUrlCheck::live_count(), 0);
         QTRY_COMPARE(server.open_connections(), open_before); // the request was dropped
+    }
+
+    // Insert on an address not yet checked checks it without holding the dialog: it shows
+    // "Validating…", and closing it then, however it is closed, drops the check and inserts
+    // nothing, even when the answer would have been good.
+    void closing_during_the_insert_check_inserts_nothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("the window manager's close") << "close";
+        QTest::newRow("Escape") << "escape";
+    }
+    void closing_during_the_insert_check_inserts_nothing()
+    {
+        QFETCH(QString, how);
+        server.route("/held", {200, "OK", {}, true});
+        const int open_before = server.open_connections();
+        const qsizetype before = server.requests().size();
+        Dialog d(LinkDialog::Kind::Hyperlink, QStringLiteral("word"), 60s);
+        QSignalSpy finished(d.dialog.get(), &QDialog::finished);
+        d.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.dialog.get()));
+        d.url()->setText(server.url("/held"));
+        d.insert()->click();
+        QCOMPARE(d.status()->text(), QStringLiteral("Validating…"));
+        QVERIFY(!d.insert()->isEnabled());
+        QVERIFY(!d.validate()->isEnabled());
+        QTRY_COMPARE(server.requests().size(), before + 1);
+        QCOMPARE(BackgroundUrlCheck::live_count(), 1);
+        if (how == u"cancel")
+            child<QPushButton>(*d.dialog, "cancel_button")->click();
+        else if (how == u"close")
+            QVERIFY(d.dialog->close());
+        else
+            QTest::keyClick(d.dialog.get(), Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(d.dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(BackgroundUrlCheck::live_count(), 0);
+        QTRY_COMPARE(server.open_connections(), open_before);
+        QVERIFY(d.dialog->markdown().isEmpty());
+        QVERIFY(d.prompts.records().isEmpty());
     }
 
     void the_editor_gets_the_link_in_one_step()

@@ -3,6 +3,7 @@
 // (desktop entry, AppStream data, icons) passes the desktop's own validators and agrees with
 // itself, and the installed program depends on nothing in the build tree.
 #include "packaging/package_tools.h"
+#include "support/missing_tool.h"
 
 #include <QDir>
 #include <QHash>
@@ -49,7 +50,7 @@ void InstallationTest::desktop_entry_passes_validation_and_names_the_program()
     QVERIFY2(QFileInfo(entry).isFile(), qPrintable(entry));
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
-        QSKIP("desktop-file-validate is not installed (desktop-file-utils)");
+        KAVREL_MISSING_TOOL("desktop-file-validate is not installed (desktop-file-utils)");
     const ToolResult validation = run_tool(validator, {entry});
     QVERIFY2(validation.ran && validation.exit_code == 0, qPrintable(validation.output));
     // Warnings count too; hints (such as a further category to pair with TextEditor) do not.
@@ -80,7 +81,7 @@ void InstallationTest::metainfo_passes_validation_and_matches_the_entry()
     QVERIFY2(QFileInfo(metainfo).isFile(), qPrintable(metainfo));
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
     if (validator.isEmpty())
-        QSKIP("appstreamcli is not installed (appstream)");
+        KAVREL_MISSING_TOOL("appstreamcli is not installed (appstream)");
     const ToolResult validation = run_tool(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                                        QStringLiteral("--pedantic"), metainfo});
     QVERIFY2(validation.ran && validation.exit_code == 0, qPrintable(validation.output));

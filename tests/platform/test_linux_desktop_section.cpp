@@ -5,6 +5,7 @@
 // when xdg-mime is missing, hangs, refuses or changes nothing.
 #include "help/linux_desktop_section.h"
 #include "platform/xdg_mime.h"
+#include "support/missing_tool.h"
 #include "support/scripted_prompts.h"
 #include "support/test_files.h"
 #include "support/xdg_sandbox.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
     void init()
     {
         if (!XdgSandbox::has_xdg_mime())
-            QSKIP("xdg-mime (xdg-utils) is not installed");
+            KAVREL_MISSING_TOOL("xdg-mime (xdg-utils) is not installed");
         sandbox = std::make_unique<XdgSandbox>();
         prompts = ScriptedPrompts();
     }

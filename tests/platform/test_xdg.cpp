@@ -4,6 +4,7 @@
 // application, and every way a run can fail (a refusal, a missing program, an odd exit, a hang).
 #include "platform/xdg_mime.h"
 #include "platform/xdg_places.h"
+#include "support/missing_tool.h"
 #include "support/test_files.h"
 #include "support/xdg_sandbox.h"
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
     void asks_and_changes_the_default_application()
     {
         if (!XdgSandbox::has_xdg_mime())
-            QSKIP("xdg-mime (xdg-utils) is not installed");
+            KAVREL_MISSING_TOOL("xdg-mime (xdg-utils) is not installed");
         XdgSandbox s;
         XdgMime mime(s.environment());
         std::optional<XdgMimeAnswer> answer = answer_of([&](auto done) { mime.query_default(MARKDOWN, done); });
@@ -157,7 +158,7 @@ private Q_SLOTS:
         if (!stand_in.isEmpty())
             program = s.script(QStringLiteral("xdg-mime"), stand_in);
         else if (program.isEmpty() && !XdgSandbox::has_xdg_mime())
-            QSKIP("xdg-mime (xdg-utils) is not installed");
+            KAVREL_MISSING_TOOL("xdg-mime (xdg-utils) is not installed");
         XdgMime mime(s.environment(), program.isEmpty() ? QStringLiteral("xdg-mime") : program);
 
         const std::optional<XdgMimeAnswer> answer =

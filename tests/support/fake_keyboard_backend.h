@@ -24,6 +24,8 @@ public:
     QSet<QString> broken;
     QStringList activations;
     std::function<void(const QString&)> on_activate;
+    // What the area asked to hear of late answers; a test calls it after changing the above.
+    std::function<void()> change_listener;
 
     bool supports_switching() const override { return switching; }
 
@@ -50,6 +52,8 @@ public:
         if (on_activate)
             on_activate(id);
     }
+
+    void set_change_listener(std::function<void()> listener) override { change_listener = std::move(listener); }
 
     bool _is_tamil_ime(const QString& id) const override
     {

@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kavrel::test {
 
 // A small HTTP server on 127.0.0.1 for the address checks: each path answers with the status,
-// reason phrase and headers it was given, or never answers at all. It records every request's
-// head as it arrived, and serves on the thread that owns it (whatever event loop runs there).
+// reason phrase and headers it was given, never answers at all, or sends header lines without
+// end. It records every request's head as it arrived, and serves on the thread that owns it
+// (whatever event loop runs there).
 class HttpTestServer : public QObject {
 public:
     struct Route {
@@ -20,6 +22,10 @@ public:
         QByteArray reason = "OK";
         QList<std::pair<QByteArray, QByteArray>> headers;
         bool silent = false; // accept the request and never answer
+        // Answer with the status line, then header lines for as long as the client reads them:
+        // as fast as it takes them, or one line each `header_interval_ms` when that is set.
+        bool endless_headers = false;
+        int header_interval_ms = 0;
     };
 
     HttpTestServer()
@@ -50,6 +56,8 @@ public:
         return lines;
     }
     int connections() const { return _connections; }
+    // How many bytes the endless answers have handed to their sockets so far.
+    qint64 endless_bytes_written() const { return _endless_written; }
     int open_connections() const
     {
         int open = 0;
@@ -88,6 +96,11 @@ private:
         const Route answer = _routes.value(path, Route{404, "Not Found", {}, false});
         if (answer.silent)
             return;
+        if (answer.endless_headers) {
+            _send_endless(socket, "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n",
+                          answer.header_interval_ms);
+            return;
+        }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
         for (const auto& [name, value] : answer.headers)
             reply += name + ": " + value + "\r\n";
@@ -96,12 +109,43 @@ private:
         socket->disconnectFromHost();
     }
 
+    // Keeps about 64 KiB queued on `socket`, topping it up as the client takes it (or adds one
+    // line each `interval_ms`), until the client goes away.
+    void _send_endless(QTcpSocket* socket, const QByteArray& status_line, int interval_ms)
+    {
+        socket->write(status_line);
+        static const QByteArray line = "X-Filler: " + QByteArray(1000, 'a') + "\r\n";
+        const auto add_line = [this, socket] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return false;
+            socket->write(line);
+            _endless_written += line.size();
+            return true;
+        };
+        if (interval_ms > 0) {
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [timer, add_line] {
+                if (!add_line())
+                    timer->stop();
+            });
+            timer->start(interval_ms);
+            return;
+        }
+        const auto top_up = [socket, add_line] {
+            while (socket->bytesToWrite() < 64 * 1024 && add_line()) {
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, top_up);
+        top_up();
+    }
+
     QTcpServer _server;
     QHash<QByteArray, Route> _routes;
     QHash<QTcpSocket*, QByteArray> _buffers;
     QList<QPointer<QTcpSocket>> _sockets;
     QList<QByteArray> _requests;
     int _connections = 0;
+    qint64 _endless_written = 0;
 };
 
 } // namespace kavrel::test
