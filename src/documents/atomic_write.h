@@ -47,4 +47,14 @@ struct AtomicWriteSteps {
 bool atomic_write_bytes(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit,
                         const AtomicWriteSteps& steps = {});
 
+// The atomic write for a file the program owns (settings, presets, recovery, failure and
+// damaged-original copies): the path itself is replaced. Whatever sits there, a symbolic link,
+// a FIFO or a device included, gives way to the new regular file; nothing is written through a
+// link or into a special file, and the file a link named stays as it was. Permission bits carry
+// over only from a regular file that stood at the path. Otherwise as atomic_write_bytes.
+bool replace_owned_file(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit = {},
+                        const AtomicWriteSteps& steps = {});
+// replace_owned_file for a text, stored as encode_text_for_disk says.
+bool replace_owned_file_text(const QString& target, const QString& text);
+
 } // namespace kavrel
