@@ -108,8 +108,11 @@ private:
             return false;
         if (!wait_until([&] { return windows_of(app).size() > base; }, 5000))
             return false;
+        // The second Escape leaves the menu bar, so later keys reach the editor again.
         bool closed = false;
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, &closed);
+        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Escape"),
+                 QStringLiteral("Escape")},
+                &closed);
         return closed && wait_until([&] { return windows_of(app).size() == base; }, 5000);
     }
 };
@@ -147,7 +150,9 @@ std::vector<HostileRow> hostile_rows()
     {
         HostileRow row;
         row.name = QStringLiteral("preset nested 150,000 deep");
-        row.set_up = [](Test& t, QStringList&) { return write_bytes(t.writer_preset(), deep_json(150000)); };
+        row.set_up = [](Test& t, QStringList&) {
+            return QDir().mkpath(t.app_data_file({})) && write_bytes(t.writer_preset(), deep_json(150000));
+        };
         row.first_window = QStringLiteral("Untitled - Kavrel");
         row.unsaved_text = QStringLiteral("வணக்கம் deep");
         row.act = [](Test& t, QProcess* app, const XWindow& main) { return t.writer_mode(app, main); };
