@@ -26,7 +26,9 @@ QString atomic_temp_name(const QString& file_name, qint64 pid, quint32 random);
 //    exclusively so that no two writers ever share one), flushed and synced to the device;
 //  - `should_commit`, when given, is asked on the calling thread just before the switch;
 //    false removes the temporary file and leaves the target untouched;
-//  - the temporary file is renamed over the target in one step.
+//  - the temporary file is renamed over the target in one step;
+//  - then the temporaries that killed writes of the same target left beside it go
+//    (remove_left_temporaries: only those of processes that no longer run).
 // A target that is a symbolic link is resolved first, so the link stays and the file it
 // names is replaced. An existing target's permission bits carry over to the new file.
 // Returns true when the target was replaced, false when `should_commit` vetoed it.
