@@ -15,6 +15,7 @@
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
+#include "platform/regular_file.h"
 #include "settings/app_data.h"
 #include "ui/prompts.h"
 
@@ -104,6 +105,11 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
                                                app_data_dir(_home_dir, _macos_is_sandboxed())));
     }
     _warn_if_save_will_convert();
+    if (const QString nuls = nul_characters_notice(doc.nul_count); show_status && !nuls.isEmpty()) {
+        // Said after the conversions notice, which it then carries on.
+        const QString conversions = conversion_notice(_document->_pending_conversions());
+        _show_status(conversions.isEmpty() ? nuls : nuls + QStringLiteral(". ") + conversions, 8000);
+    }
     if (!_autosaver->is_enabled())
         _autosaver->_start_autosave();
     return true;
@@ -112,13 +118,13 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
 void Notepad::_open_recovered_copy(const QString& path)
 {
     _abandon_background_open();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A copy is the program's own file: a regular file, never a link, read without blocking.
+    const RegularFileRead read = read_regular_file(path, MAX_OPEN_FILE_BYTES, FinalLink::Refuse);
+    if (read.status != RegularFileStatus::Ok) {
         _show_status(QStringLiteral("Could not read the unsaved copy %1").arg(path), 5000);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray& bytes = read.bytes;
     const std::optional<DecodedText> decoded = decode_text_bytes(bytes);
     QString text = decoded ? decoded->text : decode_utf8_lenient(bytes).text;
     unify_newlines(text);

@@ -3,7 +3,9 @@
 
 #include "documents/decoding.h"
 #include "documents/file_error.h"
+#include "documents/left_temporaries.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,13 +76,16 @@ bool atomic_write_text(const QString& target, const QString& text, const std::fu
     return atomic_write_bytes(target, encode_text_for_disk(text), should_commit);
 }
 
-bool atomic_write_bytes(const QString& target_path, QByteArrayView bytes, const std::function<bool()>& should_commit,
-                        const AtomicWriteSteps& steps)
+namespace {
+
+// The steps both atomic writes share, on `target` as it is to be replaced (a link already
+// resolved or not); permission bits from `permissions_from` when that names a regular file.
+bool write_then_replace(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit,
+                        const AtomicWriteSteps& steps, const QString& permissions_from)
 {
     const auto write_new_synced = steps.write_new_synced ? steps.write_new_synced : &write_new_file_synced;
     const auto replace = steps.replace ? steps.replace : &replace_file;
 
-    const QString target = resolve_link(target_path);
     const QFileInfo info(target);
     const QDir folder = info.absoluteDir();
     make_folder(folder.path());
@@ -96,7 +101,7 @@ bool atomic_write_bytes(const QString& target_path, QByteArrayView bytes, const 
         }
         temp = folder.filePath(atomic_temp_name(info.fileName(), pid, QRandomGenerator::global()->generate()));
         try {
-            if (write_new_synced(temp, bytes, target))
+            if (write_new_synced(temp, bytes, permissions_from))
                 break;
         } catch (...) {
             QFile::remove(temp);
@@ -114,7 +119,35 @@ bool atomic_write_bytes(const QString& target_path, QByteArrayView bytes, const 
         QFile::remove(temp);
         throw;
     }
+    // What killed writes of this same file left behind goes now; a failure here changes
+    // nothing about the write that succeeded.
+    try {
+        remove_left_temporaries(target);
+    } catch (...) {
+    }
     return true;
+}
+
+} // namespace
+
+bool atomic_write_bytes(const QString& target_path, QByteArrayView bytes, const std::function<bool()>& should_commit,
+                        const AtomicWriteSteps& steps)
+{
+    const QString target = resolve_link(target_path);
+    return write_then_replace(target, bytes, should_commit, steps, target);
+}
+
+bool replace_owned_file(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit,
+                        const AtomicWriteSteps& steps)
+{
+    // Looked at without following a link: only a regular file of our own lends its bits.
+    const bool regular = regular_file_status(target, FinalLink::Refuse) == RegularFileStatus::Ok;
+    return write_then_replace(target, bytes, should_commit, steps, regular ? target : QString());
+}
+
+bool replace_owned_file_text(const QString& target, const QString& text)
+{
+    return replace_owned_file(target, encode_text_for_disk(text));
 }
 
 } // namespace kavrel

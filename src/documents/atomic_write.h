@@ -26,7 +26,9 @@ QString atomic_temp_name(const QString& file_name, qint64 pid, quint32 random);
 //    exclusively so that no two writers ever share one), flushed and synced to the device;
 //  - `should_commit`, when given, is asked on the calling thread just before the switch;
 //    false removes the temporary file and leaves the target untouched;
-//  - the temporary file is renamed over the target in one step.
+//  - the temporary file is renamed over the target in one step;
+//  - then the temporaries that killed writes of the same target left beside it go
+//    (remove_left_temporaries: only those of processes that no longer run).
 // A target that is a symbolic link is resolved first, so the link stays and the file it
 // names is replaced. An existing target's permission bits carry over to the new file.
 // Returns true when the target was replaced, false when `should_commit` vetoed it.
@@ -46,5 +48,15 @@ struct AtomicWriteSteps {
 // platform's).
 bool atomic_write_bytes(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit,
                         const AtomicWriteSteps& steps = {});
+
+// The atomic write for a file the program owns (settings, presets, recovery, failure and
+// damaged-original copies): the path itself is replaced. Whatever sits there, a symbolic link,
+// a FIFO or a device included, gives way to the new regular file; nothing is written through a
+// link or into a special file, and the file a link named stays as it was. Permission bits carry
+// over only from a regular file that stood at the path. Otherwise as atomic_write_bytes.
+bool replace_owned_file(const QString& target, QByteArrayView bytes, const std::function<bool()>& should_commit = {},
+                        const AtomicWriteSteps& steps = {});
+// replace_owned_file for a text, stored as encode_text_for_disk says.
+bool replace_owned_file_text(const QString& target, const QString& text);
 
 } // namespace kavrel

@@ -2,6 +2,7 @@
 #include "documents/autosave_log.h"
 
 #include "documents/file_error.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,13 +75,10 @@ void write_autosave_log(const QString& log_path, const QString& message)
         const QByteArray line =
             autosave_log_line(QDateTime::currentDateTime(), QCoreApplication::applicationPid(), message).toUtf8();
         QDir().mkpath(QFileInfo(log_path).absolutePath());
-        // Append mode opens the file with O_APPEND on POSIX systems and the file is unbuffered,
-        // so the whole line goes down in one write() that lands at the end of the file, after
-        // whatever another thread or process appended a moment before.
-        QFile file(log_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return;
-        file.write(line);
+        // Appended in one write() to a file opened with O_APPEND, so the line lands at the end of
+        // the file, after whatever another thread or process appended a moment before; never
+        // through a link or into a FIFO or device planted at the log's name.
+        append_to_regular_file(log_path, line);
     } catch (...) {
         // The log is a diagnostic aid; nothing about it may reach the user or the caller.
     }

@@ -315,7 +315,7 @@ std::optional<QString> Autosaver::_write_failure_copy(const QString& text)
                             app_data_dir(_home_dir, _macos_is_sandboxed()));
         const QString target = QDir::toNativeSeparators(
             QDir(*folder).filePath(failure_copy_name(_document.current_path, QDateTime::currentDateTime())));
-        atomic_write_text(target, text);
+        replace_owned_file_text(target, text);
         // While this window runs, start-up in other windows leaves the copy alone.
         note_window_copy(*folder, QCoreApplication::applicationPid(), target);
         _write_autosave_log(failure_copy_log_message(target));
@@ -345,7 +345,7 @@ void Autosaver::_recovery_write()
     const bool started = run_detached([link = _background_link.handle(), path, text] {
         bool written = false;
         try {
-            written = atomic_write_text(path, text);
+            written = replace_owned_file_text(path, text);
         } catch (...) {
             written = false;
         }

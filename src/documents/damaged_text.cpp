@@ -41,7 +41,7 @@ QString keep_damaged_original(const QString& source, const QString& document_pat
         throw FileError(FileError::Kind::Other, file.errorString(), source);
     const QString target =
         QDir::toNativeSeparators(QDir(folder).filePath(damaged_original_name(document_path, local_time)));
-    atomic_write_bytes(target, original, {});
+    replace_owned_file(target, original);
     return target;
 }
 

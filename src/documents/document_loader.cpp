@@ -5,9 +5,11 @@
 #include "documents/file_error.h"
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +30,14 @@ QString cannot_open_text()
         "It may be a binary file or use an unsupported encoding.");
 }
 
+UserMessage not_a_regular_file(const QString& path)
+{
+    return critical(QStringLiteral("Cannot Open File"),
+                    QStringLiteral("This could not be opened:\n%1\n\nIt is not a regular file: a folder, a named "
+                                   "pipe or a device holds no text to edit.")
+                        .arg(path));
+}
+
 UserMessage too_large(qint64 size)
 {
     const double actual_mb = static_cast<double>(size) / 1048576.0;
@@ -41,11 +51,21 @@ UserMessage too_large(qint64 size)
 
 // The bytes of the file at `io_path`, checked against MAX_OPEN_FILE_BYTES before and after the
 // read; stops between pieces when `cancel` is raised.
-std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const std::atomic<bool>* cancel)
+std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const QString& shown_path,
+                                               const std::atomic<bool>* cancel)
 {
-    QFile file(io_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(file.errorString()));
+    // Opened without blocking and checked on the open file: a path that became a FIFO since it
+    // was looked at cannot stall the read.
+    QFile file;
+    QString reason;
+    switch (open_regular_file(file, io_path, FinalLink::Follow, &reason)) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::NotRegular:
+        return not_a_regular_file(shown_path);
+    default:
+        return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(reason));
+    }
     const qint64 size = file.size();
     if (size < 0)
         return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
@@ -151,6 +171,15 @@ Streaming stream_utf8_pieces(QFile& file, qsizetype piece_bytes, const std::atom
 
 } // namespace
 
+QString nul_characters_notice(qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    const QString number = QLocale(QLocale::English).toString(qlonglong(count));
+    return count == 1 ? QStringLiteral("Note: this file holds 1 NUL character (U+0000)")
+                      : QStringLiteral("Note: this file holds %1 NUL characters (U+0000)").arg(number);
+}
+
 std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& request)
 {
     const std::optional<QString> normalized = normalize_path(request.path, request.home, request.working_dir);
@@ -162,10 +191,15 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
         ? (request.path.startsWith(QLatin1Char('~')) ? expand_user(request.path, request.home) : request.path)
         : *normalized;
 
-    const QFileInfo info(io_path);
-    if (!info.exists() || !info.isFile()) {
+    // Looked at without opening anything: a folder, a FIFO or a device is named for what it is.
+    switch (regular_file_status(io_path, FinalLink::Follow)) {
+    case RegularFileStatus::Missing:
         return UserMessage{MessageSeverity::Warning, QStringLiteral("File Not Found"),
                            QStringLiteral("File not found:\n%1").arg(*normalized)};
+    case RegularFileStatus::NotRegular:
+        return not_a_regular_file(*normalized);
+    default:
+        break; // the read below says why a file that is there cannot be read
     }
 
     const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
@@ -174,8 +208,8 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     // to the taker as it comes or kept in the result (not inside the sandbox, where the grant's
     // read takes the file whole).
     if (!request.sandboxed && request.piece_bytes > 0) {
-        QFile file(io_path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // else the whole read says why
+        QFile file;
+        if (open_regular_file(file, io_path, FinalLink::Follow) == RegularFileStatus::Ok) { // else the whole read says why
             if (file.size() > MAX_OPEN_FILE_BYTES)
                 return too_large(file.size());
             LoadedDocument doc;
@@ -209,7 +243,7 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     }
 
     std::variant<QByteArray, UserMessage> read =
-        request.sandboxed ? read_granted_file(io_path, *normalized) : read_file(io_path, request.cancel);
+        request.sandboxed ? read_granted_file(io_path, *normalized) : read_file(io_path, *normalized, request.cancel);
     if (UserMessage* message = std::get_if<UserMessage>(&read))
         return *message;
     QByteArray raw = std::move(std::get<QByteArray>(read));
@@ -226,6 +260,7 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     doc.path = *normalized;
     doc.io_path = io_path;
     doc.newline = detect_newline_style(decoded->text);
+    doc.nul_count = decoded->text.count(QChar(u'\0'));
     doc.text = std::move(decoded->text);
     unify_newlines(doc.text);
     doc.encoding = decoded->encoding;

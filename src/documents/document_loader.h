@@ -43,6 +43,8 @@ struct LoadedDocument {
     // Set when the file was read as UTF-8 past damaged bytes, each now one U+FFFD in `text`: a
     // save writes those instead of the bytes. Its line and column hold for `text` as unified.
     std::optional<DamageReport> damage;
+    // How many U+0000 characters `text` holds (a file of NUL bytes opens as such text).
+    qsizetype nul_count = 0;
 };
 
 struct LoadRequest {
@@ -63,8 +65,14 @@ struct LoadRequest {
     std::function<void(QString&&)> on_piece = nullptr;
 };
 
+// The status-bar note for a document that holds `count` NUL characters (U+0000), with the
+// count in full ("1,048,576"); empty for none.
+QString nul_characters_notice(qsizetype count);
+
 // Reads, checks and decodes a text file without touching any window: the path normalised,
-// the file required to exist and be a regular file no larger than MAX_OPEN_FILE_BYTES, its
+// the file required to exist ("File Not Found") and be a regular file ("Cannot Open File" for a
+// folder, a FIFO or a device, which is never opened, so nothing blocks) no larger than
+// MAX_OPEN_FILE_BYTES, its
 // bytes decoded by decode_text_bytes (UTF-8, UTF-16 or UTF-32, with or without byte-order mark,
 // or UTF-8 with a few damaged bytes, which `damage` then reports), the newline style detected
 // and unified. On failure returns the message to show, worded for the user; it never throws.

@@ -5,6 +5,7 @@
 #include "documents/document_lock.h"
 #include "documents/file_error.h"
 #include "documents/sandbox_access.h"
+#include "platform/regular_file.h"
 #include "settings/app_data.h"
 
 #include <QDateTime>
@@ -98,7 +99,11 @@ bool DocumentState::_acquire_document_lock(const QString& path)
     _release_document_lock();
     std::unique_ptr<QLockFile> lock;
     try {
-        lock = std::make_unique<QLockFile>(_document_lock_path(path, _home_dir));
+        const QString lock_path = _document_lock_path(path, _home_dir);
+        // A lock file is read when found, to judge whether it is stale: nothing but a regular
+        // file of ours may stand at its name.
+        clear_non_regular_file(lock_path);
+        lock = std::make_unique<QLockFile>(lock_path);
     } catch (const FileError&) {
         // No lock can exist for this document here: the window owns it as if it held one, so
         // that opening never fails for want of a lock and autosave writes the file as usual.

@@ -3,6 +3,7 @@
 
 #include "documents/autosave_files.h"
 #include "documents/document_lock.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,8 @@ QSet<QString> copies_of_running_windows(const QString& app_data_dir, qint64 own_
         const qint64 pid = match.captured(1).toLongLong();
         if (pid != own_pid && !running(pid))
             continue;
-        QFile file(locks.filePath(list));
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (open_regular_file(file, locks.filePath(list), FinalLink::Refuse) != RegularFileStatus::Ok)
             continue;
         for (const QByteArray& line : file.readAll().split('\n')) {
             if (!line.isEmpty())
@@ -81,9 +82,7 @@ void note_window_copy(const QString& app_data_dir, qint64 pid, const QString& co
 {
     if (!QDir().mkpath(locks_folder(app_data_dir)))
         return;
-    QFile list(window_copies_path(app_data_dir, pid));
-    if (list.open(QIODevice::WriteOnly | QIODevice::Append))
-        list.write(QFileInfo(copy_path).fileName().toUtf8() + '\n');
+    append_to_regular_file(window_copies_path(app_data_dir, pid), QFileInfo(copy_path).fileName().toUtf8() + '\n');
 }
 
 bool window_is_running(const QString& app_data_dir, qint64 pid)
@@ -91,6 +90,7 @@ bool window_is_running(const QString& app_data_dir, qint64 pid)
     const QString path = window_lock_path(app_data_dir, pid);
     if (!QFileInfo::exists(path))
         return false;
+    clear_non_regular_file(path);
     QLockFile lock(path);
     // Never stale by age: only a lock whose process is gone (or is another program) is taken over.
     lock.setStaleLockTime(0);
@@ -141,8 +141,9 @@ QList<RecoverableCopy> find_recoverable_copies(const QString& folder, qint64 own
         } else if (!is_failure_copy_name(name) || owned.contains(name)) {
             continue;
         }
-        QFile copy(file.absoluteFilePath());
-        if (!copy.open(QIODevice::ReadOnly))
+        // Only a regular file of our own: a FIFO or a link planted here is not a copy.
+        QFile copy;
+        if (open_regular_file(copy, file.absoluteFilePath(), FinalLink::Refuse) != RegularFileStatus::Ok)
             continue;
         copies.append({file.absoluteFilePath(), file.lastModified(), recovery_first_line(copy.read(FIRST_LINE_READ_BYTES))});
     }

@@ -3,6 +3,7 @@
 
 #include "documents/document_lock.h"
 #include "documents/recovery_copies.h"
+#include "platform/regular_file.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
 
@@ -49,6 +50,7 @@ RecoveryOffer::RecoveryOffer(Prompts& prompts, Desktop& desktop, QString app_dat
     // offered by a window that starts later; the window still works.
     const qint64 pid = QCoreApplication::applicationPid();
     if (QDir().mkpath(QDir(_app_data_dir).filePath(DOCUMENT_LOCKS_DIR_NAME))) {
+        clear_non_regular_file(window_lock_path(_app_data_dir, pid));
         _window_lock = std::make_unique<QLockFile>(window_lock_path(_app_data_dir, pid));
         _window_lock->setStaleLockTime(0);
         if (!_window_lock->tryLock(0))
@@ -74,7 +76,10 @@ void RecoveryOffer::offer(bool window_is_empty)
     if (!QFileInfo(folder).isDir())
         return;
     // Another window deciding right now has the same copies before it.
-    QLockFile deciding(QDir(folder).filePath(QStringLiteral("%1/recovery-offer.lock").arg(DOCUMENT_LOCKS_DIR_NAME)));
+    const QString deciding_path =
+        QDir(folder).filePath(QStringLiteral("%1/recovery-offer.lock").arg(DOCUMENT_LOCKS_DIR_NAME));
+    clear_non_regular_file(deciding_path);
+    QLockFile deciding(deciding_path);
     deciding.setStaleLockTime(0);
     if (!deciding.tryLock(0))
         return;

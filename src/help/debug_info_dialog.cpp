@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/debug_info_dialog.h"
 
+#include "documents/atomic_write.h"
+#include "documents/file_error.h"
+
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "help/debug_report.h"
@@ -52,10 +55,16 @@ QLabel* wrapped_label(const QString& text, QWidget* parent, const QString& name 
 
 QString clear_text_file(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    return QString();
+    // The log is the program's own file: an empty one takes its place, and a link planted at its
+    // name is replaced rather than the file it names emptied.
+    try {
+        replace_owned_file(path, {});
+        return QString();
+    } catch (const FileError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
 }
 
 DebugInfoDialog::DebugInfoDialog(const DebugInfoContent& content, PreferencesStore& store, Prompts& prompts,

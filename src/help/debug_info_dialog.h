@@ -81,7 +81,8 @@ private:
     QToolButton* _reset = nullptr;
 };
 
-// Empties the text file at `path` (writes empty UTF-8 text). The error text, or "" on success.
+// Empties the program's own text file at `path` by replacing it with an empty one (a link there
+// is replaced, never followed). The error text, or "" on success.
 QString clear_text_file(const QString& path);
 
 } // namespace kavrel

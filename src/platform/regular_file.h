@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+class QFile;
 
 namespace kavrel {
 
@@ -34,5 +37,23 @@ RegularFileRead read_regular_file(const QString& path, qint64 max_bytes, FinalLi
 // Whether `path` names a regular file (a final link refused or followed as `link` says).
 // Never blocks and never opens anything that is not a regular file.
 RegularFileStatus regular_file_status(const QString& path, FinalLink link = FinalLink::Refuse);
+
+// Opens `path` for reading into `file` (unbuffered, closed by `file`) when it is a regular file,
+// with the same guarantees as read_regular_file: the open never blocks and the check is made on
+// the opened file. For readers that take a file in pieces. Ok when `file` is open; otherwise
+// `reason` (when given) holds the operating system's reason or "not a regular file".
+RegularFileStatus open_regular_file(QFile& file, const QString& path, FinalLink link, QString* reason = nullptr);
+
+// Appends `bytes` in one write to the regular file `path`, creating it (owner-only access when
+// the platform has such bits) when it is missing. A final link, a FIFO, a device or a folder at
+// the path is never opened for writing or written through: the result is false then, as on any
+// failure.
+bool append_to_regular_file(const QString& path, QByteArrayView bytes);
+
+// Makes room for a file the program owns at `path`: when something other than a regular file
+// sits there (a link, a FIFO, a device, a socket), it is removed, so that what comes next
+// (a lock file) is made as a regular file of our own rather than opening or following what was
+// planted there. A folder is left alone. True when the path is now free or a regular file.
+bool clear_non_regular_file(const QString& path);
 
 } // namespace kavrel

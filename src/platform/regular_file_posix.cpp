@@ -133,6 +133,86 @@ RegularFileRead read_regular_file(const QString& path, qint64 max_bytes, FinalLi
     return result;
 }
 
+RegularFileStatus open_regular_file(QFile& file, const QString& path, FinalLink link, QString* reason)
+{
+    const auto fail = [reason](RegularFileStatus status, int error) {
+        if (reason)
+            *reason = reason_of(status, error);
+        return status;
+    };
+    if (path.isEmpty())
+        return fail(RegularFileStatus::Missing, ENOENT);
+    const RegularFileStatus looked = regular_file_status(path, link);
+    if (looked != RegularFileStatus::Ok)
+        return fail(looked, errno);
+    const int fd = open_without_blocking(path, link);
+    if (fd < 0) {
+        const int error = errno;
+        return fail(status_of_errno(error), error);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(RegularFileStatus::Unreadable, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(RegularFileStatus::NotRegular, 0);
+    }
+    // Reads from a regular file never wait anyway; the descriptor reads as usual without the flag.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (reason)
+            *reason = file.errorString();
+        return RegularFileStatus::Unreadable;
+    }
+    return RegularFileStatus::Ok;
+}
+
+bool append_to_regular_file(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                    0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    const Descriptor file{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool clear_non_regular_file(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode))
+        return true;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
 RegularFileStatus regular_file_status(const QString& path, FinalLink link)
 {
     if (path.isEmpty())

@@ -20,6 +20,41 @@ RegularFileStatus regular_file_status(const QString& path, FinalLink link)
     return info.isFile() ? RegularFileStatus::Ok : RegularFileStatus::NotRegular;
 }
 
+RegularFileStatus open_regular_file(QFile& file, const QString& path, FinalLink link, QString* reason)
+{
+    const RegularFileStatus status = regular_file_status(path, link);
+    if (status != RegularFileStatus::Ok) {
+        if (reason && status == RegularFileStatus::NotRegular)
+            *reason = QStringLiteral("not a regular file");
+        return status;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = file.errorString();
+        return RegularFileStatus::Unreadable;
+    }
+    return RegularFileStatus::Ok;
+}
+
+bool append_to_regular_file(const QString& path, QByteArrayView bytes)
+{
+    const RegularFileStatus status = regular_file_status(path, FinalLink::Refuse);
+    if (status != RegularFileStatus::Ok && status != RegularFileStatus::Missing)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    return file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool clear_non_regular_file(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction())
+        return QFile::remove(path) || !QFileInfo::exists(path);
+    return !info.exists() || info.isFile();
+}
+
 RegularFileRead read_regular_file(const QString& path, qint64 max_bytes, FinalLink link)
 {
     RegularFileRead result;

@@ -2,6 +2,7 @@
 #include "settings/presets.h"
 
 #include "documents/atomic_write.h"
+#include "platform/regular_file.h"
 #include "settings/preference_table.h"
 #include "settings/settings_json.h"
 
@@ -96,19 +97,20 @@ Preferences builtin_preset_preferences(PresetMode mode, const Preferences& curre
 
 PresetFileStatus read_preset_file(const QString& path, SettingsDict& out)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    // A link, a FIFO or a device in the preset's place is damage, never followed or opened.
+    const RegularFileRead read = read_regular_file(path, PRESET_FILE_SIZE_LIMIT, FinalLink::Refuse);
+    switch (read.status) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::Missing:
         return PresetFileStatus::Missing;
-    if (info.size() > PRESET_FILE_SIZE_LIMIT)
+    case RegularFileStatus::TooLarge:
         return PresetFileStatus::TooLarge;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case RegularFileStatus::NotRegular:
+    case RegularFileStatus::Unreadable:
         return PresetFileStatus::Corrupt;
-    // Read at most one byte past the limit: a file that grew since its size was read is refused.
-    const QByteArray bytes = file.read(PRESET_FILE_SIZE_LIMIT + 1);
-    if (bytes.size() > PRESET_FILE_SIZE_LIMIT)
-        return PresetFileStatus::TooLarge;
-    switch (parse_settings(bytes, out)) {
+    }
+    switch (parse_settings(read.bytes, out)) {
     case SettingsParse::Object:
         return PresetFileStatus::Object;
     case SettingsParse::NotAnObject:
@@ -160,7 +162,7 @@ bool write_preset_file(const QString& path, const SettingsDict& data)
 {
     try {
         // The settings file's form, line ends included.
-        return atomic_write_text(path, QString::fromUtf8(serialize_settings(data)));
+        return replace_owned_file_text(path, QString::fromUtf8(serialize_settings(data)));
     } catch (...) {
         return false;
     }

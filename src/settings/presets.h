@@ -44,7 +44,8 @@ enum class PresetFileStatus {
     Missing,  // no file: the built-in values apply
     Object,   // a JSON object, in `out`
     TooLarge, // over PRESET_FILE_SIZE_LIMIT bytes, not read
-    Corrupt,  // unreadable, not UTF-8 or not JSON
+    Corrupt,  // unreadable, not UTF-8, not JSON, nested too deep, or not a regular file (a link,
+              // a FIFO, a device or a folder in its place)
     Invalid,  // JSON, but not an object
 };
 
@@ -64,8 +65,9 @@ SettingsDict preset_with_local_keys(const SettingsDict& preset, const SettingsDi
 // "settings_revision" stay). A non-object gives an empty object.
 SettingsDict portable_preset_data(const SettingsDict& settings);
 
-// Writes `data` in the settings file's form through the atomic writer; true when written,
-// false on any file-system failure. Never throws.
+// Writes `data` in the settings file's form, replacing whatever is at `path` (a link there
+// included, never written through); true when written, false on any file-system failure.
+// Never throws.
 bool write_preset_file(const QString& path, const SettingsDict& data);
 
 } // namespace kavrel

@@ -6,6 +6,7 @@
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
 #include "documents/file_error.h"
+#include "platform/regular_file.h"
 #include "settings/file_copy.h"
 
 #include <QDir>
@@ -24,14 +25,11 @@ QString joined(const QString& folder, const QString& relative)
     return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(relative));
 }
 
-// Whether the whole file can be read and is UTF-8 text.
+// Whether the whole file can be read and is UTF-8 text (a regular file within the limit).
 bool readable_as_utf8(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    return f.error() == QFileDevice::NoError && decode_utf8_strict(bytes).has_value();
+    const RegularFileRead read = read_regular_file(file, SETTINGS_FILE_SIZE_LIMIT, FinalLink::Refuse);
+    return read.status == RegularFileStatus::Ok && decode_utf8_strict(read.bytes).has_value();
 }
 
 // Creates the folder, writes a scratch file in it and deletes that again: whether settings
@@ -40,8 +38,14 @@ bool folder_is_writable(const QString& folder)
 {
     if (!QDir().mkpath(folder))
         return false;
-    QFile probe(QDir(folder).filePath(QStringLiteral(".write_test")));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Made anew, never opened through whatever already has the name (a link would be written
+    // through).
+    const QString probe_path = QDir(folder).filePath(QStringLiteral(".write_test"));
+    if (!clear_non_regular_file(probe_path))
+        return false;
+    QFile::remove(probe_path);
+    QFile probe(probe_path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool written = probe.write("test") == 4 && probe.flush();
     probe.close();
@@ -54,7 +58,7 @@ bool folder_is_writable(const QString& folder)
 std::optional<QString> write_settings_file(const QString& file, const QString& text)
 {
     try {
-        atomic_write_text(file, text);
+        replace_owned_file_text(file, text);
         return std::nullopt;
     } catch (const FileError& error) {
         return error.message();
@@ -143,16 +147,21 @@ QString SettingsManager::log_path() const
 
 std::optional<SettingsDict> SettingsManager::_load_file(const QString& file)
 {
-    if (!QFileInfo::exists(file))
+    const RegularFileRead read = read_regular_file(file, SETTINGS_FILE_SIZE_LIMIT, FinalLink::Refuse);
+    switch (read.status) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::Missing:
+    case RegularFileStatus::Unreadable:
         return std::nullopt;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    case RegularFileStatus::NotRegular:
+    case RegularFileStatus::TooLarge:
+        // Not a settings file of ours: the same damage as unreadable JSON, offered for reset.
+        corrupted_settings_path = file;
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
     SettingsDict dict;
-    if (parse_settings(bytes, dict) != SettingsParse::Object) {
+    if (parse_settings(read.bytes, dict) != SettingsParse::Object) {
         corrupted_settings_path = file;
         return std::nullopt;
     }
@@ -202,7 +211,11 @@ SettingsDict SettingsManager::read_current()
 
 std::unique_ptr<QLockFile> SettingsManager::lock() const
 {
-    auto file_lock = std::make_unique<QLockFile>(path() + QStringLiteral(".lock"));
+    const QString lock_path = path() + QStringLiteral(".lock");
+    // QLockFile reads a lock it finds to judge whether it is stale; a FIFO or a link planted at
+    // its name would hold that read for good.
+    clear_non_regular_file(lock_path);
+    auto file_lock = std::make_unique<QLockFile>(lock_path);
     file_lock->setStaleLockTime(SETTINGS_LOCK_STALE_MS);
     return file_lock;
 }

@@ -16,6 +16,9 @@ class QLockFile;
 
 namespace kavrel {
 
+// A settings file larger than this is not ours: it counts as corrupt and is not read.
+inline constexpr qint64 SETTINGS_FILE_SIZE_LIMIT = 8 * 1048576;
+
 // The stale-lock time of the settings lock, in milliseconds.
 inline constexpr int SETTINGS_LOCK_STALE_MS = 30000;
 
@@ -52,7 +55,9 @@ public:
     QString appsupport_path;
     // The program folder joined with each legacy file name, in order.
     QStringList legacy_paths;
-    // The file the last read found corrupt (not UTF-8, not JSON, or not an object), or empty.
+    // The file the last read found corrupt, or empty: not UTF-8, not JSON, nested too deep, not
+    // an object, larger than SETTINGS_FILE_SIZE_LIMIT, or not a regular file (a link, a FIFO,
+    // a device or a folder in its place).
     QString corrupted_settings_path;
     // Text of the error of the last failed write; emptied at the start of every write.
     QString last_save_error;

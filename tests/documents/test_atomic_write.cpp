@@ -3,12 +3,15 @@
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
 #include "documents/file_error.h"
+#include "documents/left_temporaries.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,6 +19,9 @@
 
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace kavrel;
 using kavrel::test::read_bytes;
@@ -58,6 +64,9 @@ private Q_SLOTS:
     void permission_refusal_is_reported_as_denied();
     void keeps_permission_bits_of_replaced_file();
     void writes_through_symbolic_link();
+    void owned_file_replaces_what_stands_at_its_path_data();
+    void owned_file_replaces_what_stands_at_its_path();
+    void removes_temporaries_left_by_writers_that_no_longer_run();
     void concurrent_writers_leave_one_whole_file();
 };
 
@@ -350,6 +359,107 @@ void TestAtomicWrite::writes_through_symbolic_link()
     QCOMPARE(read_bytes(real), QByteArray("new"));
     QCOMPARE(entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("doc.txt")});
     QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("link.txt"), QStringLiteral("real")}));
+}
+
+void TestAtomicWrite::owned_file_replaces_what_stands_at_its_path_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to the writer's file") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("regular file") << "regular";
+}
+
+void TestAtomicWrite::owned_file_replaces_what_stands_at_its_path()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("novel.txt"));
+    write_bytes(victim, "chapter one");
+    const QString target = dir.filePath(QStringLiteral("data/writer_mode.json"));
+    QDir().mkpath(QFileInfo(target).path());
+    const QByteArray native_target = QFile::encodeName(target);
+    if (planted == u"link")
+        QVERIFY(QFile::link(victim, target));
+    else if (planted == u"dangling")
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), target));
+    else if (planted == u"fifo")
+        QCOMPARE(::mkfifo(native_target.constData(), 0600), 0);
+    else if (planted == u"device") // the null device's numbers, made in our own folder
+        QCOMPARE(::mknod(native_target.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    else
+        write_bytes(target, "old");
+
+    QVERIFY(replace_owned_file(target, "{}"));
+    // The path now holds a regular file of its own with the new bytes; nothing went through it.
+    QCOMPARE(regular_file_status(target, FinalLink::Refuse), RegularFileStatus::Ok);
+    QCOMPARE(read_bytes(target), QByteArray("{}"));
+    QCOMPARE(read_bytes(victim), QByteArray("chapter one"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    QCOMPARE(entries(QFileInfo(target).path()), QStringList{QStringLiteral("writer_mode.json")});
+}
+
+void TestAtomicWrite::removes_temporaries_left_by_writers_that_no_longer_run()
+{
+    // A process that has come and gone: its id no longer runs (the system hands ids out in turn,
+    // so it is not taken again within this test).
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    QVERIFY(gone.waitForStarted());
+    const qint64 dead = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QVERIFY(dead > 0);
+    const qint64 live = QCoreApplication::applicationPid();
+
+    QTemporaryDir dir;
+    const auto at = [&](const QString& name) { return dir.filePath(name); };
+    const QString target = at(QStringLiteral("big.txt"));
+    write_bytes(target, "old");
+    const QString long_name = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
+    write_bytes(at(long_name), "old");
+
+    const QString left = atomic_temp_name(QStringLiteral("big.txt"), dead, 0x3fa9c1);
+    const QString left_long = atomic_temp_name(long_name, dead, 0x00000a);
+    const QStringList kept{
+        atomic_temp_name(QStringLiteral("big.txt"), live, 0x3fa9c1),   // a write of ours may be under way
+        atomic_temp_name(QStringLiteral("other.txt"), dead, 0x3fa9c1), // another file's
+        QStringLiteral("big.txt.%1.3FA9C1.tmp~").arg(dead),            // not the name we draw
+        QStringLiteral("big.txt.%1.3fa9c.tmp~").arg(dead),
+        QStringLiteral("big.txt.%1.3fa9c1.tmp").arg(dead),
+        QStringLiteral("big.txt.x%1.3fa9c1.tmp~").arg(dead),
+        QStringLiteral("big.txt.0.3fa9c1.tmp~"),
+    };
+    for (const QString& name : kept + QStringList{left, left_long})
+        write_bytes(at(name), "half a save");
+    // The right shape, but a link (to a file of the test's own) and a folder: never ours to remove.
+    const QString as_link = atomic_temp_name(QStringLiteral("big.txt"), dead, 0x111111);
+    const QString as_folder = atomic_temp_name(QStringLiteral("big.txt"), dead, 0x222222);
+    QVERIFY(QFile::link(at(QStringLiteral("big.txt")), at(as_link)));
+    QVERIFY(QDir(dir.path()).mkdir(as_folder));
+
+    QCOMPARE(remove_left_temporaries(target), 1);
+    QVERIFY(!QFileInfo::exists(at(left)));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(at(name)), qPrintable(name));
+    QVERIFY(QFileInfo(at(as_link)).isSymbolicLink());
+    QVERIFY(QFileInfo(at(as_folder)).isDir());
+    QCOMPARE(read_bytes(target), QByteArray("old"));
+
+    // A save of the long-named file clears its own leftover (its name shortened the same way).
+    QVERIFY(QFileInfo::exists(at(left_long)));
+    QVERIFY(atomic_write_text(at(long_name), QStringLiteral("new")));
+    QVERIFY(!QFileInfo::exists(at(left_long)));
+    QCOMPARE(read_bytes(at(long_name)), native("new"));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(at(name)), qPrintable(name));
+
+    // Whether a process runs is the answer given, nothing else.
+    write_bytes(at(left), "half a save");
+    QCOMPARE(remove_left_temporaries(target, [](qint64) { return true; }), 0);
+    QCOMPARE(remove_left_temporaries(target, [&](qint64 pid) { return pid == dead; }), 1);
+    QVERIFY(!QFileInfo::exists(at(kept.first())));
+    QVERIFY(QFileInfo::exists(at(left)));
 }
 
 void TestAtomicWrite::concurrent_writers_leave_one_whole_file()

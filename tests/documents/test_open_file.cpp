@@ -8,6 +8,9 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace kavrel;
 using namespace kavrel::test;
 
@@ -70,7 +73,7 @@ private Q_SLOTS:
         QTest::newRow("utf-32 LE without mark") << "utf32le-nobom.txt" << "utf-32" << false << "LF" << "Plain ASCII"
                                                 << note + "UTF-32 → UTF-8";
         QTest::newRow("utf-8 with NUL") << "utf8-nul.txt" << "utf-8" << false << "LF" << QStringLiteral("ab") + QChar(0) + "cd"
-                                        << "Opened: " + fixture("utf8-nul.txt");
+                                        << "Note: this file holds 1 NUL character (U+0000)";
     }
 
     void opens_unicode_files()
@@ -113,7 +116,13 @@ private Q_SLOTS:
             "This file could not be opened.\n\nIt does not appear to be a Unicode text file (UTF-8, UTF-16, or "
             "UTF-32).\nIt may be a binary file or use an unsupported encoding.");
         QTest::newRow("missing") << "missing.txt" << "warning" << "File Not Found" << "File not found:\n{path}";
-        QTest::newRow("directory") << "folder" << "warning" << "File Not Found" << "File not found:\n{path}";
+        // Named for what they are, never opened, so none of them can hold the window.
+        const QString not_regular = QStringLiteral("This could not be opened:\n{path}\n\nIt is not a regular file: a "
+                                                   "folder, a named pipe or a device holds no text to edit.");
+        QTest::newRow("directory") << "folder" << "critical" << "Cannot Open File" << not_regular;
+        QTest::newRow("fifo") << "fifo" << "critical" << "Cannot Open File" << not_regular;
+        QTest::newRow("link to a fifo") << "link-to-fifo" << "critical" << "Cannot Open File" << not_regular;
+        QTest::newRow("device") << "device" << "critical" << "Cannot Open File" << not_regular;
         QTest::newRow("binary") << "fixture:not-unicode.bin" << "critical" << "Cannot Open File" << cannot;
         QTest::newRow("utf-16 mark, odd length") << "fixture:utf16-bom-odd.txt" << "critical" << "Cannot Open File" << cannot;
         QTest::newRow("one byte over the limit")
@@ -134,6 +143,12 @@ private Q_SLOTS:
         Notepad& w = *f.window;
         const NotepadProbe probe(w);
         QDir(f.home.path()).mkdir(QStringLiteral("folder"));
+        const QByteArray fifo = QFile::encodeName(f.home.filePath(QStringLiteral("fifo")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link(f.home.filePath(QStringLiteral("fifo")), f.home.filePath(QStringLiteral("link-to-fifo"))));
+        // The null device's numbers, made in the test's own folder.
+        const QByteArray device = QFile::encodeName(f.home.filePath(QStringLiteral("device")));
+        QCOMPARE(::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
         {
             QFile huge(QDir(f.home.path()).filePath(QStringLiteral("huge.txt")));
             QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -155,6 +170,25 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->last().title, title);
         QCOMPARE(f.prompts->last().text, QString(text).replace(QLatin1String("{path}"), path));
         QVERIFY(DocumentSnapshot::of(w) == before);
+    }
+
+    void a_file_of_nul_bytes_opens_and_says_how_many()
+    {
+        WindowFixture f;
+        const QString path = f.write_file(QStringLiteral("nuls.txt"), QByteArray(1048576, '\0'));
+        QVERIFY(NotepadProbe(*f.window)._open_file_path(path));
+        QCOMPARE(f.window->editor->documentText(), QString(1048576, QChar(u'\0')));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("nuls.txt - Kavrel"));
+        QCOMPARE(f.window->statusBar()->currentMessage(),
+                 QStringLiteral("Note: this file holds 1,048,576 NUL characters (U+0000)"));
+        QVERIFY(f.prompts->records().isEmpty());
+
+        // With a conversion to announce as well, the note carries it on.
+        const QString wide = f.write_file(QStringLiteral("wide.txt"), QByteArray("\xFF\xFE" "a\0\0\0b\0", 8));
+        QVERIFY(NotepadProbe(*f.window)._open_file_path(wide));
+        QCOMPARE(f.window->statusBar()->currentMessage(),
+                 QStringLiteral("Note: this file holds 1 NUL character (U+0000). Note: saving this file will "
+                                "convert it — UTF-16 → UTF-8; byte-order mark removed"));
     }
 
     void silent_when_asked()

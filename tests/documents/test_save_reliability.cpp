@@ -31,6 +31,7 @@ private Q_SLOTS:
         qint64 last = 0;
         int mid_write = 0;
         int killed_before_first_save = 0;
+        QStringList left_before; // temporary files the killed saves have left so far
 
         for (int round = 0; round < rounds; ++round) {
             // Let it finish a few saves (sometimes none), then kill it at a random moment.
@@ -52,15 +53,25 @@ private Q_SLOTS:
                                     .arg(round).arg(index).arg(reported)));
             QVERIFY2(bytes == encode_text_for_disk(save_loop_document(index)),
                      qPrintable(QStringLiteral("round %1: document %2 is not whole").arg(round).arg(index)));
+            const bool saved_this_round = reported > last;
             last = index;
 
-            // A temporary file left behind means the kill came while a save was under way.
+            // A temporary file left behind means the kill came while a save was under way. The
+            // next save that finishes removes it, since its process is gone: one that finished
+            // this round left nothing of the rounds before.
             const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("*.tmp~")}, QDir::Files);
-            if (!leftovers.isEmpty())
-                ++mid_write;
-            for (const QString& name : leftovers)
-                QDir(dir.path()).remove(name);
+            for (const QString& name : leftovers) {
+                if (!left_before.contains(name))
+                    ++mid_write;
+                else
+                    QVERIFY2(!saved_this_round,
+                             qPrintable(QStringLiteral("round %1: %2 outlived a save").arg(round).arg(name)));
+            }
+            left_before = leftovers;
         }
+        // One more save, by a process that runs, clears whatever the killed ones left.
+        QVERIFY(atomic_write_text(target, save_loop_document(last + 1)));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.tmp~")}, QDir::Files), QStringList());
         qInfo("%d kills (seed %u): %d landed mid-write, leaving a temporary file; %d before the first save of their "
               "process; %lld saves in all",
               rounds, seed, mid_write, killed_before_first_save, last);

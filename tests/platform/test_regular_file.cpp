@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gate that files the program owns are read through: only regular files, no blocking open,
-// final links refused unless asked for, a size limit checked on what was read.
+// final links refused unless asked for, a size limit checked on what was read; appends that
+// never go through a link or into a special file; clearing what was planted at an owned name.
 #include "platform/regular_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +90,69 @@ private Q_SLOTS:
         // The status query agrees with the read, apart from the size, which it does not look at.
         const RegularFileStatus queried = regular_file_status(file, link);
         QCOMPARE(queried, status == RegularFileStatus::TooLarge ? RegularFileStatus::Ok : status);
+        // Opening for a piecewise read agrees too, and reads the same bytes.
+        QFile opened;
+        QCOMPARE(open_regular_file(opened, file, link), queried);
+        QCOMPARE(opened.isOpen(), queried == RegularFileStatus::Ok);
+        if (status == RegularFileStatus::Ok)
+            QCOMPARE(opened.readAll(), bytes);
+    }
+
+    void appends_only_to_regular_files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("missing: made") << "new.log" << true;
+        QTest::newRow("regular") << "old.log" << true;
+        QTest::newRow("link to a regular file") << "link-to-ten" << false;
+        QTest::newRow("dangling link") << "dangling-link" << false;
+        QTest::newRow("fifo") << "fifo" << false;
+        QTest::newRow("device") << "device" << false;
+        QTest::newRow("folder") << "folder" << false;
+    }
+
+    void appends_only_to_regular_files()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, appended);
+        write("old.log", "line 1\n");
+        const QString file = dir.filePath(name);
+        const QByteArray before = name == u"old.log" ? QByteArray("line 1\n") : QByteArray();
+        QCOMPARE(append_to_regular_file(file, "line 2\n"), appended);
+        if (appended)
+            QCOMPARE(read_regular_file(file, 100).bytes, before + "line 2\n");
+        // Nothing was written through a link: the file it names and the place it points to are
+        // as they were.
+        QCOMPARE(read_regular_file(path("ten.txt"), 100).bytes, QByteArray("0123456789"));
+        QVERIFY(!QFileInfo::exists(path("nowhere")));
+        QVERIFY(QFileInfo(path("link-to-ten")).isSymLink());
+        QFile::remove(path("new.log"));
+    }
+
+    void clears_what_is_not_a_regular_file()
+    {
+        QTemporaryDir place;
+        QVERIFY(place.isValid());
+        const auto at = [&](const char* name) { return place.filePath(QString::fromLatin1(name)); };
+        QFile regular(at("regular"));
+        QVERIFY(regular.open(QIODevice::WriteOnly));
+        regular.close();
+        QVERIFY(QFile::link(path("ten.txt"), at("link")));
+        QCOMPARE(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+        QCOMPARE(::mknod(QFile::encodeName(at("device")).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        QVERIFY(QDir(place.path()).mkdir(QStringLiteral("folder")));
+
+        for (const char* planted : {"link", "fifo", "device"}) {
+            QVERIFY2(clear_non_regular_file(at(planted)), planted);
+            QCOMPARE(regular_file_status(at(planted)), RegularFileStatus::Missing);
+        }
+        QVERIFY(clear_non_regular_file(at("regular")));
+        QVERIFY(QFileInfo::exists(at("regular")));
+        QVERIFY(clear_non_regular_file(at("missing")));
+        QVERIFY(!clear_non_regular_file(at("folder")));
+        QVERIFY(QFileInfo(at("folder")).isDir());
+        // The link's target is untouched.
+        QCOMPARE(read_regular_file(path("ten.txt"), 100).bytes, QByteArray("0123456789"));
     }
 
     void a_fifo_with_a_writer_is_refused_without_reading_it()

@@ -15,10 +15,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -148,27 +152,52 @@ private Q_SLOTS:
     void a_damaged_preset_is_replaced_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("planted"); // what stands at the preset's name instead of `bytes`
         QTest::addColumn<QString>("reason");
-        QTest::newRow("array") << QByteArray("[\"text_margin_percent\", 5]")
+        const QString corrupt = QStringLiteral("Writer Mode preset was corrupt — reset to factory defaults");
+        QTest::newRow("array") << QByteArray("[\"text_margin_percent\", 5]") << QString()
                                << "Writer Mode preset was invalid — reset to factory defaults";
-        QTest::newRow("corrupt") << QByteArray("{\"text_margin_percent\": 5,")
-                                 << "Writer Mode preset was corrupt — reset to factory defaults";
+        QTest::newRow("corrupt") << QByteArray("{\"text_margin_percent\": 5,") << QString() << corrupt;
         QTest::newRow("too large") << QByteArray("{\"pad\": \"" + QByteArray(PRESET_FILE_SIZE_LIMIT, ' ') + "\"}")
-                                   << "Writer Mode preset was too large — reset to factory defaults";
+                                   << QString() << "Writer Mode preset was too large — reset to factory defaults";
+        QTest::newRow("nested 150,000 deep") << QByteArray(150000, '[') + QByteArray(150000, ']') << QString()
+                                             << corrupt;
+        QTest::newRow("link to the writer's novel") << QByteArray() << QStringLiteral("link") << corrupt;
+        QTest::newRow("link to a fifo") << QByteArray() << QStringLiteral("fifo") << corrupt;
     }
 
     void a_damaged_preset_is_replaced()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, planted);
         QFETCH(QString, reason);
         Rig rig;
-        write_bytes(rig.preset(PresetMode::Writer), bytes);
+        const QString novel = rig.home.filePath(QStringLiteral("novel.txt"));
+        write_bytes(novel, "Chapter one");
+        const QString fifo = rig.home.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString preset = rig.preset(PresetMode::Writer);
+        QDir().mkpath(QFileInfo(preset).path());
+        if (planted == u"link")
+            QVERIFY(QFile::link(novel, preset));
+        else if (planted == u"fifo")
+            QVERIFY(QFile::link(fifo, preset));
+        else
+            write_bytes(preset, bytes);
+        // Unsaved text of an untitled document lives through it.
+        rig.window->editor->setPlainText(QStringLiteral("typed, never saved"));
         rig.trigger("solveli_act");
 
         QCOMPARE(rig.window->editor->textMarginPercent(), 25);
         QCOMPARE(rig.message(), reason);
-        // The repaired file holds the settings as committed, without this machine's keys.
-        const SettingsDict repaired = read_json(rig.preset(PresetMode::Writer));
+        QCOMPARE(rig.window->editor->toPlainText(), QStringLiteral("typed, never saved"));
+        QVERIFY(rig.window->editor->document()->isModified());
+        // The repaired file is a regular file of its own; what a link named is as it was.
+        QVERIFY(!QFileInfo(preset).isSymLink());
+        QCOMPARE(read_bytes(novel), QByteArray("Chapter one"));
+        QVERIFY(QFileInfo::exists(fifo) && !QFileInfo(fifo).isFile());
+        // It holds the settings as committed, without this machine's keys.
+        const SettingsDict repaired = read_json(preset);
         QVERIFY(repaired.is_object());
         QCOMPARE(repaired["text_margin_percent"], SettingsDict(25));
         QCOMPARE(repaired["font_size"], SettingsDict(24));

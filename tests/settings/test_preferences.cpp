@@ -192,12 +192,11 @@ private Q_SLOTS:
 
     void corrupt_file_whose_reset_fails()
     {
-        // A settings file that reads as text but cannot be replaced, even by root: a link to
-        // a file of /proc. The per-user folder cannot be made either (a file is in its way).
+        // A settings file that cannot be replaced, even by root: a folder in its place, which
+        // counts as damage. The per-user folder cannot be made either (a file is in its way).
         QTemporaryDir home;
-        QDir(home.path()).mkpath(QStringLiteral("program"));
+        QDir(home.path()).mkpath(QStringLiteral("program/settings.json/inside"));
         const QString settings = home.filePath(QStringLiteral("program/settings.json"));
-        QVERIFY(QFile::link(QStringLiteral("/proc/version"), settings));
         write_bytes(home.filePath(QStringLiteral(".config")), "in the way");
         auto prompts = std::make_shared<ScriptedPrompts>();
         prompts->answer_choice(0);

@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace kavrel;
 
@@ -58,6 +62,54 @@ private Q_SLOTS:
         row("empty", "", PresetFileStatus::Corrupt, "Writer Mode preset was corrupt — reset to factory defaults");
         row("not UTF-8", "{\"font_family\": \"\xFF\xFE\"}", PresetFileStatus::Corrupt,
             "Writer Mode preset was corrupt — reset to factory defaults");
+        // Valid JSON, 300 KB, within the size limit: refused before anything recurses through it.
+        row("nested 150,000 deep", QByteArray(150000, '[') + QByteArray(150000, ']'), PresetFileStatus::Corrupt,
+            "Writer Mode preset was corrupt — reset to factory defaults");
+    }
+
+    void what_is_not_a_regular_file_is_damage_and_is_replaced_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to the writer's file") << "link";
+        QTest::newRow("link to a fifo") << "link to fifo";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("device") << "device";
+    }
+
+    void what_is_not_a_regular_file_is_damage_and_is_replaced()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("novel.txt"));
+        QFile novel(victim);
+        QVERIFY(novel.open(QIODevice::WriteOnly) && novel.write("{\"word_wrap\": false}") > 0);
+        novel.close();
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString path = dir.filePath(QStringLiteral("writer_mode.json"));
+        const QByteArray place = QFile::encodeName(path);
+        if (planted == u"link")
+            QVERIFY(QFile::link(victim, path));
+        else if (planted == u"link to fifo")
+            QVERIFY(QFile::link(fifo, path));
+        else if (planted == u"fifo")
+            QCOMPARE(::mkfifo(place.constData(), 0600), 0);
+        else // the null device's numbers, made in the test's own folder
+            QCOMPARE(::mknod(place.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+
+        SettingsDict out;
+        QCOMPARE(read_preset_file(path, out), PresetFileStatus::Corrupt);
+        SettingsDict data = SettingsDict::object();
+        data["word_wrap"] = true;
+        QVERIFY(write_preset_file(path, data));
+        // A regular file of its own now, read back as written; what the link named is as it was.
+        QCOMPARE(read_preset_file(path, out), PresetFileStatus::Object);
+        QCOMPARE(out["word_wrap"], SettingsDict(true));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(novel.open(QIODevice::ReadOnly));
+        QCOMPARE(novel.readAll(), QByteArray("{\"word_wrap\": false}"));
+        QCOMPARE(QFileInfo(fifo).isFile(), false);
+        QVERIFY(QFileInfo::exists(fifo));
     }
 
     void reads_and_checks_preset_files()

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace kavrel;
 using kavrel::test::read_bytes;
 using kavrel::test::write_bytes;
@@ -101,6 +104,10 @@ private Q_SLOTS:
     void corrupt_files_are_recorded_and_never_overwritten_data();
     void corrupt_files_are_recorded_and_never_overwritten();
     void corrupt_record_clears_when_file_is_fixed();
+    void nesting_is_limited_before_parsing_data();
+    void nesting_is_limited_before_parsing();
+    void what_is_not_a_regular_file_counts_as_corrupt_data();
+    void what_is_not_a_regular_file_counts_as_corrupt();
     void empty_fallback_does_not_consult_primary();
     void load_migrates_primary_into_fallback();
     void load_migrates_config_json();
@@ -366,6 +373,7 @@ void TestSettingsManager::corrupt_files_are_recorded_and_never_overwritten_data(
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("invalid utf-8 in a string") << QByteArray("{\"a\": \"\xC3\x28\"}");
     QTest::newRow("encoded surrogate") << QByteArray("{\"a\": \"\xED\xA0\x80\"}");
+    QTest::newRow("nested 100,000 deep") << "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
 }
 
 void TestSettingsManager::corrupt_files_are_recorded_and_never_overwritten()
@@ -395,6 +403,101 @@ void TestSettingsManager::corrupt_record_clears_when_file_is_fixed()
     // Any whole JSON object is accepted, however it is laid out, with or without a leading mark.
     write_bytes(p.fallback(), "\xEF\xBB\xBF  {  \"ok\"  :\n\n false }  \n");
     QCOMPARE(js(m.read_current()), js(R"({"ok": false})"));
+}
+
+void TestSettingsManager::nesting_is_limited_before_parsing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    // `levels` of arrays inside the top-level object: the object is one level more.
+    const auto nested = [](int levels, const QByteArray& open = "[", const QByteArray& close = "]") {
+        return "{\"a\": " + open.repeated(levels) + close.repeated(levels) + "}";
+    };
+    const auto arrays = [](int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+    QTest::newRow("at the limit") << nested(JSON_NESTING_LIMIT - 1) << true;
+    QTest::newRow("one level over") << nested(JSON_NESTING_LIMIT) << false;
+    QTest::newRow("objects one level over") << nested(JSON_NESTING_LIMIT, "{\"k\": ", "}") << false;
+    QTest::newRow("150,000 deep") << nested(150000) << false;
+    QTest::newRow("deep and left open") << QByteArray(100000, '[') << false;
+    QTest::newRow("brackets in a string do not count")
+        << "{\"a\": \"" + QByteArray(100000, '[') + "\"}" << true;
+    QTest::newRow("an escaped quote keeps the string open")
+        << "{\"a\": \"\\\"" + QByteArray(1000, '{') + "\", \"b\": " + arrays(JSON_NESTING_LIMIT - 1) + "}" << true;
+    QTest::newRow("an escaped backslash ends before the quote")
+        << "{\"a\": \"\\\\\", \"b\": " + arrays(JSON_NESTING_LIMIT) + "}" << false;
+    QByteArray wide = "{\"a\": [";
+    for (int i = 0; i < 100000; ++i)
+        wide += i ? ",[1]" : "[1]";
+    QTest::newRow("wide: 100,000 arrays side by side") << wide + "]}" << true;
+}
+
+void TestSettingsManager::nesting_is_limited_before_parsing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    QCOMPARE(json_nesting_within(bytes), accepted);
+    SettingsDict dict;
+    const SettingsParse parsed = parse_settings(bytes, dict);
+    if (accepted) {
+        QCOMPARE(parsed, SettingsParse::Object);
+        // What is read within the limit is written again as it was read.
+        SettingsDict again;
+        QCOMPARE(parse_settings(serialize_settings(dict), again), SettingsParse::Object);
+        QVERIFY(again == dict);
+    } else {
+        QCOMPARE(parsed, SettingsParse::Invalid);
+    }
+}
+
+void TestSettingsManager::what_is_not_a_regular_file_counts_as_corrupt_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to a file of the user's") << "link";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to a fifo") << "link to fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("larger than the limit") << "large";
+}
+
+void TestSettingsManager::what_is_not_a_regular_file_counts_as_corrupt()
+{
+    QFETCH(QString, planted);
+    Places p;
+    const QString victim = p.root.filePath(QStringLiteral("novel.txt"));
+    write_bytes(victim, "{\"font_size\": 30}");
+    const QString fifo = p.root.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(QFileInfo(p.fallback()).path());
+    const QByteArray place = QFile::encodeName(p.fallback());
+    if (planted == u"link")
+        QVERIFY(QFile::link(victim, p.fallback()));
+    else if (planted == u"fifo")
+        QCOMPARE(::mkfifo(place.constData(), 0600), 0);
+    else if (planted == u"link to fifo")
+        QVERIFY(QFile::link(fifo, p.fallback()));
+    else if (planted == u"device") // the null device's numbers, made in the test's own folder
+        QCOMPARE(::mknod(place.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    else
+        write_bytes(p.fallback(), "{\"pad\": \"" + QByteArray(SETTINGS_FILE_SIZE_LIMIT, 'x') + "\"}");
+
+    SettingsManager m = p.manager();
+    QCOMPARE(m.path(), p.fallback());
+    QCOMPARE(js(m.load()), js(SettingsDict::object()));
+    QCOMPARE(m.corrupted_settings_path, p.fallback());
+
+    // The settings lock works beside it, whatever was planted at the lock's name too.
+    QCOMPARE(::mkfifo(QFile::encodeName(p.fallback() + QStringLiteral(".lock")).constData(), 0600), 0);
+    const std::unique_ptr<QLockFile> lock = m.lock();
+    QVERIFY(lock->tryLock(0));
+    lock->unlock();
+
+    // The reset writes a regular file of its own in that place; the user's file is untouched.
+    QVERIFY(m.save(SettingsDict::object()));
+    QVERIFY(!QFileInfo(p.fallback()).isSymLink());
+    QCOMPARE(read_bytes(p.fallback()), QByteArray("{}"));
+    QCOMPARE(read_bytes(victim), QByteArray("{\"font_size\": 30}"));
+    QCOMPARE(js(m.load()), js(SettingsDict::object()));
+    QCOMPARE(m.corrupted_settings_path, QString());
 }
 
 void TestSettingsManager::empty_fallback_does_not_consult_primary()
