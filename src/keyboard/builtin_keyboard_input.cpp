@@ -67,9 +67,10 @@ QString m17n_key(const QKeyEvent& event, bool composing)
 
 bool takes_input_method_text(QObject* target)
 {
-    QInputMethodQueryEvent query(Qt::ImEnabled);
+    // A read-only text view may still say it takes input-method text.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
     QCoreApplication::sendEvent(target, &query);
-    return query.value(Qt::ImEnabled).toBool();
+    return query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool();
 }
 
 } // namespace
