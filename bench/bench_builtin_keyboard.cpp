@@ -57,7 +57,8 @@ void press(QWidget* editor, QChar key)
     QCoreApplication::sendEvent(editor, &up);
 }
 
-// Key presses into a focused editor, emptied every few thousand keys outside the timing.
+// Key presses into a focused editor, a paragraph of 120 keys ended by Return, the document
+// emptied every 3,000 keys outside the timing.
 void editor_key(benchmark::State& state, const QString& method)
 {
     QPlainTextEdit editor;
@@ -79,9 +80,14 @@ void editor_key(benchmark::State& state, const QString& method)
     qsizetype i = 0;
     int typed = 0;
     for (auto _ : state) {
-        press(&editor, keys.at(i));
-        i = (i + 1) % keys.size();
-        if (++typed == 4000) {
+        if (typed % 120 == 119) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(&editor, &down);
+        } else {
+            press(&editor, keys.at(i));
+            i = (i + 1) % keys.size();
+        }
+        if (++typed == 3000) {
             state.PauseTiming();
             editor.clear();
             typed = 0;

@@ -34,7 +34,7 @@ QString builtin_tamil_keyboard_name(const QString& method)
         {QStringLiteral("inscript2"), QStringLiteral("InScript 2")},
         {QStringLiteral("typewriter"), QStringLiteral("Typewriter")},
         {QStringLiteral("itrans"), QStringLiteral("ITRANS")},
-        {QStringLiteral("lk-renganathan"), QStringLiteral("Renganathan (Sri Lanka)")},
+        {QStringLiteral("lk-renganathan"), QStringLiteral("Renganathan")},
         {QStringLiteral("remington"), QStringLiteral("Remington")},
         {QStringLiteral("vutam"), QStringLiteral("Vutam")},
     };
