@@ -29,8 +29,10 @@ QString to_qstring(MText* text)
     result.reserve(length);
     for (int i = 0; i < length; ++i) {
         const int c = mtext_ref_char(text, i);
-        if (c >= 0)
-            result.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+        if (c >= 0) {
+            const char32_t character = char32_t(c);
+            result.append(QString::fromUcs4(&character, 1));
+        }
     }
     return result;
 }
