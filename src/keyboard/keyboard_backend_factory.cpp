@@ -7,6 +7,7 @@
 #elif defined(Q_OS_MACOS)
 #include "keyboard/macos_keyboard_backend.h"
 #else
+#include "keyboard/builtin_keyboards.h"
 #include "keyboard/ibus_keyboard_backend.h"
 #include "keyboard/keyboard_backend_factory.h"
 #include "keyboard/xkb_keyboard_backend.h"
@@ -58,7 +59,7 @@ std::unique_ptr<KeyboardBackend> make_keyboard_backend()
 #elif defined(Q_OS_MACOS)
     return std::make_unique<MacosKeyboardBackend>();
 #else
-    return make_free_desktop_keyboard_backend(ibus_session_address(), qt_x11_display());
+    return with_builtin_keyboards(make_free_desktop_keyboard_backend(ibus_session_address(), qt_x11_display()));
 #endif
 }
 

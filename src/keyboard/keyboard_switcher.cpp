@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keyboard/keyboard_switcher.h"
 
+#include "keyboard/builtin_keyboards.h"
 #include "keyboard/language_switch_dialog.h"
 #include "platform/host_os.h"
 #include "platform/monotonic_clock.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace kavrel {
 namespace {
@@ -84,7 +87,8 @@ void KeyboardSwitcher::apply_preferences(const Preferences& p)
         layouts = _backend->get_installed_ime_list();
     } catch (...) {
     }
-    _installed_imes = layouts.value_or(InstalledLayouts{});
+    _tamil_keyboard = p.tamil_keyboard;
+    _installed_imes = with_picked_keyboard_first(layouts.value_or(InstalledLayouts{}), _tamil_keyboard);
     _init_keyboard_choices(_installed_imes);
     _quick_switch_wanted = p.quick_switch_enabled;
     _quick_switch_enabled = _installed_imes.size() >= 2 && p.quick_switch_enabled;
@@ -111,6 +115,7 @@ void KeyboardSwitcher::store_preferences(Preferences& p) const
 {
     p.quick_switch_enabled = _quick_switch_enabled;
     p.force_anjal_english = _force_anjal_english;
+    p.tamil_keyboard = _tamil_keyboard;
 }
 
 void KeyboardSwitcher::_init_keyboard_choices(std::optional<InstalledLayouts> layouts)
@@ -121,6 +126,7 @@ void KeyboardSwitcher::_init_keyboard_choices(std::optional<InstalledLayouts> la
         if (!layouts)
             return;
         _choices = detect_layout_choices(*_backend, *layouts, _choices);
+        _choices = with_picked_tamil(*_backend, *layouts, _choices, _tamil_keyboard);
     } catch (...) {
         return;
     }
@@ -321,8 +327,22 @@ void KeyboardSwitcher::_show_keyboards_dialog()
                                 stored_flag("force_anjal_english"), key_name, _window);
     if (_dialog_style_sheet)
         dialog.setStyleSheet(_dialog_style_sheet());
+    // Kavrel's own keyboards make the Tamil keyboard a choice; without them the system's
+    // detected layout is the only one.
+    const bool builtin = std::any_of(_installed_imes.cbegin(), _installed_imes.cend(),
+                                     [](const InstalledLayout& layout) { return is_builtin_keyboard_id(layout.id); });
+    if (builtin) {
+        InstalledLayouts tamil;
+        for (const InstalledLayout& layout : _installed_imes) {
+            if (_backend->_is_tamil_ime(layout.id))
+                tamil.append(layout);
+        }
+        dialog.offer_tamil_keyboards(tamil, _choices.tamil.value_or(QString()));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (const std::optional<QString> picked = dialog.tamil_keyboard())
+        _pick_tamil_keyboard(*picked);
     _quick_switch_enabled = dialog.quick_switch_enabled();
     _quick_switch_wanted = _quick_switch_enabled;
     _force_anjal_english = dialog.force_anjal_english();
@@ -331,6 +351,22 @@ void KeyboardSwitcher::_show_keyboards_dialog()
         _ctrl_press_timer.stop();
     }
     Q_EMIT preferences_changed();
+}
+
+void KeyboardSwitcher::_pick_tamil_keyboard(const QString& id)
+{
+    _tamil_keyboard = id;
+    if (_choices.tamil == id)
+        return;
+    bool was_active = false;
+    try {
+        was_active = _choices.tamil && _backend->_get_current_klid() == _backend->_normalize_klid(*_choices.tamil);
+    } catch (...) {
+    }
+    _installed_imes = with_picked_keyboard_first(_installed_imes, id);
+    _choices = with_picked_tamil(*_backend, _installed_imes, _choices, id);
+    if (was_active && !_in_file_dialog)
+        _switch_to_tamil_choice();
 }
 
 std::optional<InstalledLayouts> KeyboardSwitcher::fresh_installed_imes() const

@@ -90,6 +90,7 @@ public:
     int current_layout() const { return _current_layout; }
     bool quick_switch_enabled() const { return _quick_switch_enabled; }
     bool force_anjal_english() const { return _force_anjal_english; }
+    const QString& tamil_keyboard() const { return _tamil_keyboard; }
     bool tap_armed() const { return _ctrl_press_time != 0; }
     bool in_file_dialog() const { return _in_file_dialog; }
     const QTimer& ctrl_press_timer() const { return _ctrl_press_timer; }
@@ -108,6 +109,8 @@ private:
     void _set_label(const QString& text);
     // The label and the index from the layout that is active now; failures leave them.
     void _follow_active_layout();
+    // Makes `id` the Tamil keyboard of the pair; when the old one was active, the new one is.
+    void _pick_tamil_keyboard(const QString& id);
 
     std::shared_ptr<KeyboardBackend> _backend;
     QWidget* _window;
@@ -122,6 +125,8 @@ private:
     // The stored wish, which holds once enough layouts are known.
     bool _quick_switch_wanted = true;
     bool _force_anjal_english = true;
+    // The Tamil keyboard the writer picked ("tamil_keyboard"); empty: the one detected.
+    QString _tamil_keyboard;
     // Monotonic seconds of the armed first tap; 0 when none is armed.
     double _ctrl_press_time = 0;
     QTimer _ctrl_press_timer;

@@ -2,10 +2,14 @@
 #include "keyboard/language_switch_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kavrel {
 namespace {
@@ -153,6 +157,37 @@ bool LanguageSwitchDialog::quick_switch_enabled() const
 bool LanguageSwitchDialog::force_anjal_english() const
 {
     return _force && _force->isChecked();
+}
+
+void LanguageSwitchDialog::offer_tamil_keyboards(const InstalledLayouts& keyboards, const QString& current)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
+    auto* buttons = findChild<QWidget*>(QStringLiteral("buttons"));
+    if (!layout || !buttons || keyboards.isEmpty() || _tamil_keyboard)
+        return;
+    _tamil_keyboard = new QComboBox(this);
+    _tamil_keyboard->setObjectName(QStringLiteral("tamil_keyboard_combo"));
+    for (const InstalledLayout& keyboard : keyboards)
+        _tamil_keyboard->addItem(keyboard.name, keyboard.id);
+    _tamil_keyboard->setCurrentIndex(std::max(0, _tamil_keyboard->findData(current)));
+    auto* label = new QLabel(QStringLiteral("Tamil keyboard:"), this);
+    label->setBuddy(_tamil_keyboard);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(_tamil_keyboard, 1);
+    const int at = layout->indexOf(buttons);
+    layout->insertLayout(at, row);
+    layout->insertWidget(at + 1, wrapped_label(QStringLiteral("The keyboards marked \u201cbuilt in\u201d are part of "
+                                                              "Kavrel: they type Tamil on any keyboard without "
+                                                              "setting anything up in the system."),
+                                               "tamil_keyboard_hint", HINT_STYLE, this));
+}
+
+std::optional<QString> LanguageSwitchDialog::tamil_keyboard() const
+{
+    if (!_tamil_keyboard)
+        return std::nullopt;
+    return _tamil_keyboard->currentData().toString();
 }
 
 } // namespace kavrel

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -19,7 +20,8 @@ namespace kavrel {
 //
 // Child object names, for tests: "quick_switch_check", "quick_switch_hint",
 // "single_layout_warning" (only with fewer than two layouts), "layouts_info", "force_check",
-// "force_hint", "buttons"; on a system that does not switch, "unavailable_reason" and
+// "force_hint", "buttons"; with `offer_tamil_keyboards`, "tamil_keyboard_combo" and
+// "tamil_keyboard_hint" before the buttons; on a system that does not switch, "unavailable_reason" and
 // "buttons" only.
 class LanguageSwitchDialog : public QDialog {
     Q_OBJECT
@@ -38,6 +40,12 @@ public:
     // The force box as checked, shown or not.
     bool force_anjal_english() const;
 
+    // Adds the choice of the Tamil keyboard among `keyboards` (the system's Tamil layouts and
+    // Kavrel's built-in ones), `current` selected (the first when it is not listed).
+    void offer_tamil_keyboards(const InstalledLayouts& keyboards, const QString& current);
+    // The Tamil keyboard chosen; none when no choice was offered.
+    std::optional<QString> tamil_keyboard() const;
+
 private:
     // The title, modality, width and the vertical layout both forms share.
     QVBoxLayout* _frame();
@@ -49,6 +57,7 @@ private:
     QLabel* _info = nullptr;
     QCheckBox* _force = nullptr;
     QLabel* _force_hint = nullptr;
+    QComboBox* _tamil_keyboard = nullptr;
 };
 
 } // namespace kavrel

@@ -115,12 +115,12 @@ QString family_or_empty(const SettingsDict& v)
     return normalize_font_family(v, QString());
 }
 
-const std::array<PreferenceKey, 43>& table()
+const std::array<PreferenceKey, 44>& table()
 {
     using P = Preferences;
     using R = PreferenceRole;
     using V = WordIndexVisualPreset;
-    static const std::array<PreferenceKey, 43> keys{{
+    static const std::array<PreferenceKey, 44> keys{{
         whole("autosave_interval", &P::autosave_interval, Absent::Default, normalize_autosave_interval),
         flag("word_wrap", R::Applied, &P::word_wrap, Absent::Default),
         flag("line_numbers_visible", R::Applied, &P::line_numbers_visible, Absent::Default),
@@ -135,6 +135,9 @@ const std::array<PreferenceKey, 43>& table()
              normalize_line_spacing_preset),
         flag("quick_switch_enabled", R::Applied, &P::quick_switch_enabled, Absent::Current),
         flag("force_anjal_english", R::Applied, &P::force_anjal_english, Absent::Current),
+        // A layout ID; empty means the Tamil layout detected. An ID no longer installed is kept,
+        // and ignored while it is missing.
+        word("tamil_keyboard", R::Applied, &P::tamil_keyboard, Absent::Current, json_text),
         word("appearance_theme_mode", R::Seeded, &P::appearance_theme_mode, Absent::Current, normalize_theme_mode),
         hex_color("appearance_custom_bg", &P::appearance_custom_bg),
         hex_color("appearance_custom_fg", &P::appearance_custom_fg),

@@ -30,6 +30,9 @@ struct Preferences {
     QString line_spacing_preset = QString::fromLatin1(DEFAULT_LINE_SPACING_PRESET);
     bool quick_switch_enabled = true;
     bool force_anjal_english = true;
+    // The Tamil keyboard the writer picked (a layout ID, "builtin:ta-tamil99" for a built-in
+    // one); empty: the one detected.
+    QString tamil_keyboard;
     QString appearance_theme_mode = QStringLiteral("follow_os");
     QString appearance_custom_bg = QString::fromLatin1(DEFAULT_CUSTOM_BACKGROUND);
     QString appearance_custom_fg = QString::fromLatin1(DEFAULT_CUSTOM_TEXT);

@@ -44,6 +44,7 @@ class XkbEndToEndTest : public E2eTest {
 
 private Q_SLOTS:
     void double_control_locks_the_tamil_group_and_back();
+    void builtin_tamil_keyboard_types_on_a_us_only_keymap();
 
 private:
     bool set_keymap(const QStringList& arguments) const
@@ -96,6 +97,52 @@ void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
     QVERIFY(finished_cleanly(app));
     // The keymap goes back to one group for the scenarios after this one.
     QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us")}));
+}
+
+// The common Linux desktop: a keymap of US English only and no IBus, so nothing of the system's
+// types Tamil. Two Control taps switch to Kavrel's own Tamil99 keyboard; the same US keys then
+// type Tamil, and after two more taps English again.
+void XkbEndToEndTest::builtin_tamil_keyboard_types_on_a_us_only_keymap()
+{
+#if !defined(KAVREL_HAVE_M17N)
+    QSKIP("built without m17n: there are no built-in keyboards");
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        QSKIP("setxkbmap is not installed");
+    if (!qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
+        QSKIP("changes the display's keymap: runs on a private display only");
+    QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us")}));
+
+    const QString note = home_file(QStringLiteral("note.txt"));
+    QVERIFY(write_bytes(note, "draft "));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("IBUS_ADDRESS"), QString());
+    QProcess* app = launch({note}, env);
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
+
+    // Tamil99: v p hh kf is வணக்கம்.
+    const std::initializer_list<const char*> vanakkam = {"v", "p", "h", "h", "k", "f"};
+    QVERIFY(focus(*main));
+    QVERIFY(press_physical_keys(display(), {"Control_L", "Control_L"}));
+    QVERIFY(press_physical_keys(display(), vanakkam));
+    QVERIFY(wait_window(app, named(QStringLiteral("note.txt* - Kavrel")), kStepTimeoutMs));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    const QByteArray tamil = QStringLiteral("draft வணக்கம்").toUtf8();
+    QVERIFY2(wait_until([&] { return file_bytes(note) == tamil; }, kStepTimeoutMs), file_bytes(note).constData());
+
+    // Two taps more: the same keys type English. The keymap never changed.
+    QVERIFY(focus(*main));
+    QVERIFY(press_physical_keys(display(), {"Control_L", "Control_L", "space"}));
+    QVERIFY(press_physical_keys(display(), vanakkam));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
+    const QByteArray both = tamil + " vphhkf";
+    QVERIFY2(wait_until([&] { return file_bytes(note) == both; }, kStepTimeoutMs), file_bytes(note).constData());
+    QCOMPARE(x_locked_group(display()), 0);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
 }
 
 QTEST_GUILESS_MAIN(XkbEndToEndTest)

@@ -60,6 +60,10 @@ void DebPackageTest::depends_names_the_package_of_every_library_the_program_need
         depends << alternative.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0);
     // Loaded by Qt at run time, so never among the program's libraries: named by hand.
     QVERIFY2(depends.contains(QStringLiteral("qt6-qpa-plugins")), qPrintable(depends.join(QStringLiteral(", "))));
+#if defined(KAVREL_HAVE_M17N)
+    // The built-in Tamil keyboards' input methods are data the program reads.
+    QVERIFY2(depends.contains(QStringLiteral("m17n-db")), qPrintable(depends.join(QStringLiteral(", "))));
+#endif
 
     // Every library the program was linked against, by the package that holds it on this
     // machine (the one the package was made on).

@@ -73,6 +73,7 @@ Preferences changed_window()
     p.line_spacing_preset = QStringLiteral("double");
     p.quick_switch_enabled = false;
     p.force_anjal_english = false;
+    p.tamil_keyboard = QStringLiteral("builtin:ta-phonetic");
     p.appearance_theme_mode = QStringLiteral("dark");
     p.appearance_custom_bg = QStringLiteral("#123456");
     p.appearance_custom_fg = QStringLiteral("#abcdef");
@@ -316,6 +317,7 @@ private Q_SLOTS:
                                    "line_spacing_preset",
                                    "quick_switch_enabled",
                                    "force_anjal_english",
+                                   "tamil_keyboard",
                                    "appearance_theme_mode",
                                    "appearance_custom_bg",
                                    "appearance_custom_fg",
@@ -371,7 +373,7 @@ private Q_SLOTS:
         const std::span<const PreferenceKey> table = preference_table();
         for (std::size_t i = 0; i < table.size(); ++i) {
             const PreferenceKey& key = table[i];
-            QVERIFY2(key.applied() == (i < 38), key.name.data());
+            QVERIFY2(key.applied() == (i < 39), key.name.data());
             QVERIFY2(key.has_field() == (key.name != SETTINGS_REVISION_KEY), key.name.data());
             QVERIFY2(bool(key.read) == key.has_field() && bool(key.write) == key.has_field(), key.name.data());
             QCOMPARE(find_preference_key(key.name), &key);
@@ -399,6 +401,7 @@ private Q_SLOTS:
         FIELD_ROW(line_spacing_preset, QStringLiteral("condensed"), "\"condensed\"");
         FIELD_ROW(quick_switch_enabled, false, "false");
         FIELD_ROW(force_anjal_english, false, "false");
+        FIELD_ROW(tamil_keyboard, QStringLiteral("builtin:ta-tamil99"), "\"builtin:ta-tamil99\"");
         FIELD_ROW(appearance_theme_mode, QStringLiteral("custom"), "\"custom\"");
         FIELD_ROW(appearance_custom_bg, QStringLiteral("#000000"), "\"#000000\"");
         FIELD_ROW(appearance_custom_fg, QStringLiteral("#ffffff"), "\"#ffffff\"");
@@ -512,6 +515,7 @@ private Q_SLOTS:
                                                {"status_show_col", false},
                                                {"quick_switch_enabled", false},
                                                {"force_anjal_english", false},
+                                               {"tamil_keyboard", "builtin:ta-phonetic"},
                                                {"appearance_theme_mode", "dark"},
                                                {"appearance_custom_bg", "#123456"},
                                                {"appearance_custom_fg", "#abcdef"},
