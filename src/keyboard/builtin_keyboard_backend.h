@@ -36,6 +36,12 @@ public:
     void _activate_klid(const QString& id) override;
     bool _is_tamil_ime(const QString& id) const override;
     bool _is_english_ime(const QString& id) const override;
+    // The system's later answers (IBus answers off the window's thread) reach the listener
+    // as they would without the built-in keyboards beside them.
+    void set_change_listener(std::function<void()> listener) override
+    {
+        _system->set_change_listener(std::move(listener));
+    }
 
     // The input of the active built-in keyboard; null while none is active.
     BuiltinKeyboardInput* active_input() const;
