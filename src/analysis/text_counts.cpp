@@ -110,8 +110,12 @@ public:
             m_sentences += bit_count(reached & content);
         }
         if constexpr (Forms) {
+            const char16_t* p = m_text.utf16();
             for (std::uint64_t bits = block.forms; bits != 0; bits &= bits - 1) {
-                m_nfc.visit(block.base + std::countr_zero(bits));
+                const qsizetype i = block.base + std::countr_zero(bits);
+                if (nfc_visit_needed(p, i)) {
+                    m_nfc.visit(i);
+                }
             }
         }
     }

@@ -120,6 +120,26 @@ bool composes(char32_t first, char32_t second)
 
 } // namespace
 
+namespace nfc_detail {
+
+const std::uint16_t* unit_table() noexcept
+{
+    static const std::array<std::uint16_t, 0x10000> packed = [] {
+        std::array<std::uint16_t, 0x10000> made{};
+        const FormTables& t = tables();
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            std::uint16_t v = t.flags[c] & (QuickCheckNo | QuickCheckMaybe | ComposesForward);
+            if (QChar::isSurrogate(char32_t(c)))
+                v |= 0x08;
+            made[c] = std::uint16_t(v | (std::uint16_t(t.combining_class[c]) << 8));
+        }
+        return made;
+    }();
+    return packed.data();
+}
+
+} // namespace nfc_detail
+
 bool nfc_attention(char16_t unit) noexcept
 {
     if (QChar::isSurrogate(unit))
@@ -220,8 +240,9 @@ void NfcScan::normalize_around(qsizetype i)
 qsizetype nfc_code_points(QStringView text)
 {
     NfcScan scan(text);
+    const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (nfc_attention(text[i].unicode()))
+        if (nfc_attention(p[i]) && nfc_visit_needed(p, i))
             scan.visit(i);
     }
     return code_points(text) + scan.delta();
@@ -230,8 +251,9 @@ qsizetype nfc_code_points(QStringView text)
 void for_each_unnormalized_stretch(QStringView text, const NfcScan::OnStretch& on_stretch)
 {
     NfcScan scan(text, on_stretch);
+    const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (nfc_attention(text[i].unicode()))
+        if (nfc_attention(p[i]) && nfc_visit_needed(p, i))
             scan.visit(i);
     }
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 
 // The two ways Unicode lets one text be stored: «கொ» as KA with the one vowel sign U+0BCA
@@ -18,6 +19,35 @@ namespace kavrel {
 // character that is NFC_Quick_Check=Yes with combining class 0. Surrogates count as such too.
 // The word scanner keeps this as one bit of its flag table.
 bool nfc_attention(char16_t unit) noexcept;
+
+namespace nfc_detail {
+// Per BMP code unit: bit 0 NFC_Quick_Check=No, bit 1 Maybe, bit 2 the first of a composing
+// pair, bit 3 a surrogate; the combining class in the high byte.
+const std::uint16_t* unit_table() noexcept;
+} // namespace nfc_detail
+
+// Whether unit i of the n units at p, which nfc_attention marks, needs NfcScan::visit: false for
+// the common marks that cannot change here, such as a Tamil vowel sign after a consonant or a
+// virama after its letter (cheap enough for every marked unit of a large text).
+inline bool nfc_visit_needed(const char16_t* p, qsizetype i) noexcept
+{
+    const std::uint16_t* table = nfc_detail::unit_table();
+    const std::uint16_t unit = table[p[i]];
+    if ((unit & 0x09) != 0 || i == 0) {
+        return (unit & 0x09) != 0; // No, or a surrogate: let the scan decide
+    }
+    const std::uint16_t previous = table[p[i - 1]];
+    if (previous & 0x08) {
+        return true;
+    }
+    const unsigned ccc = unit >> 8;
+    if (ccc == 0) {
+        // Maybe with class 0 (ா, ௗ): only after a character that composes with something.
+        return (previous & 0x04) != 0;
+    }
+    // A mark: out of order after a mark of a higher class, or one that may compose backwards.
+    return (previous >> 8) > ccc || (unit & 0x02) != 0;
+}
 
 // Works out, stretch by stretch, what NFC changes in a text. visit(i) is called, in ascending
 // order, for units i of the text that nfc_attention marks (others may be passed too); wherever

@@ -6,8 +6,6 @@
 #include "analysis/word_matches.h"
 
 #include <QFile>
-#include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -171,20 +169,16 @@ private Q_SLOTS:
     }
 
     // On real prose, partial matching finds what the document's own find finds, less the
-    // matches that begin inside a letter cluster or end inside its signs (judged here by Qt's
-    // grapheme clusters and the marks around the end).
+    // matches that begin inside a letter cluster or end inside its signs. For this text (Tamil
+    // and Latin letters, digits and punctuation) a cluster is a base character and the marks
+    // after it. (Qt's own grapheme clusters are no yardstick here: Qt 6.4 joins «க்க» into one.)
     void partial_mode_agrees_with_the_documents_find_on_whole_clusters()
     {
         QFile file(QStringLiteral(KAVREL_FIXTURES_DIR "/mixed-prose-2000.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QTextDocument document(QString::fromUtf8(file.readAll()));
-        const auto at_boundary = [&document](int position) {
-            const QTextBlock block = document.findBlock(position);
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, block.text());
-            finder.setPosition(position - block.position());
-            return finder.isAtBoundary();
-        };
         const auto is_mark_at = [&document](int position) { return document.characterAt(position).isMark(); };
+        const auto at_boundary = [&](int position) { return !is_mark_at(position); };
         const auto signs_begin = [&](int position) { return is_mark_at(position) && !is_mark_at(position - 1); };
         for (const QString& word : {QStringLiteral("the"), QStringLiteral("க"), QStringLiteral("ம்"),
                                     QStringLiteral("E"), QStringLiteral("ing"), QStringLiteral("கி")}) {
