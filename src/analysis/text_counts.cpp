@@ -2,6 +2,8 @@
 #include "analysis/text_counts.h"
 
 #include "analysis/script_class.h"
+#include "analysis/sentence_rules.h"
+#include "analysis/unicode_forms.h"
 #include "analysis/word_scan.h"
 
 #include <algorithm>
@@ -60,13 +62,18 @@ struct ClassCounts {
 // is classified on its own text by the counts.
 //
 // Sentences: a sentence starts at a character that is neither white space nor a terminator and
-// whose nearest earlier non-space character is a terminator or does not exist. Adding the units
+// whose nearest earlier non-space character is a terminator or does not exist. A period that
+// period_continues_sentence keeps (a decimal point, an initial's period) is no terminator: each
+// period of a block is looked at on its own, which costs little beside the masks. Adding the units
 // just after terminators to the white-space mask carries each one across the spaces that follow
 // to the next non-space unit; the start of the text acts as a terminator.
-template <bool Scripts, bool Sentences>
+//
+// Characters: the code points of the text in NFC. Only the units that nfc_attention marks are
+// shown to an NfcScan, which normalises just the stretches that are not in NFC already.
+template <bool Scripts, bool Sentences, bool Forms>
 class BlockCounter {
 public:
-    explicit BlockCounter(QStringView text) : m_text(text) {}
+    explicit BlockCounter(QStringView text) : m_text(text), m_nfc(text) {}
 
     void operator()(const word_scan::Block& block)
     {
@@ -89,17 +96,34 @@ public:
             }
         }
         if constexpr (Sentences) {
-            const std::uint64_t content = ~(block.space | block.terminator);
+            std::uint64_t terminator = block.terminator;
+            for (std::uint64_t bits = terminator; bits != 0; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                if (period_continues_sentence(m_text, block.base + bit)) {
+                    terminator &= ~(std::uint64_t(1) << bit);
+                }
+            }
+            const std::uint64_t content = ~(block.space | terminator);
             const std::uint64_t reached =
-                add_with_carry(block.space, block.terminator << 1, m_sentence_carry) & ~block.space;
-            m_sentence_carry |= block.terminator >> 63;
+                add_with_carry(block.space, terminator << 1, m_sentence_carry) & ~block.space;
+            m_sentence_carry |= terminator >> 63;
             m_sentences += bit_count(reached & content);
+        }
+        if constexpr (Forms) {
+            const char16_t* p = m_text.utf16();
+            for (std::uint64_t bits = block.forms; bits != 0; bits &= bits - 1) {
+                const qsizetype i = block.base + std::countr_zero(bits);
+                if (nfc_visit_needed(p, i)) {
+                    m_nfc.visit(i);
+                }
+            }
         }
     }
 
     qsizetype words() const noexcept { return m_words; }
     qsizetype sentences() const noexcept { return m_sentences; }
-    qsizetype code_points() const noexcept { return m_text.size() - m_surrogate_pairs; }
+    // Code points of the text in NFC (Forms), or as it is.
+    qsizetype code_points() const noexcept { return m_text.size() - m_surrogate_pairs + m_nfc.delta(); }
     ClassCounts classes() const noexcept
     {
         ClassCounts counts;
@@ -137,20 +161,21 @@ private:
     qsizetype m_last_start = 0;
     std::uint64_t m_sentence_carry = 1;
     qsizetype m_sentences = 0;
+    NfcScan m_nfc;
 };
 
-template <bool Scripts, bool Sentences>
-BlockCounter<Scripts, Sentences> run_counter(QStringView text)
+template <bool Scripts, bool Sentences, bool Forms>
+BlockCounter<Scripts, Sentences, Forms> run_counter(QStringView text)
 {
-    BlockCounter<Scripts, Sentences> counter(text);
-    word_scan::scan_blocks<Scripts, Sentences>(text, counter);
+    BlockCounter<Scripts, Sentences, Forms> counter(text);
+    word_scan::scan_blocks<Scripts, Sentences, Forms>(text, counter);
     return counter;
 }
 
-template <bool Scripts, bool Sentences>
+template <bool Scripts, bool Sentences, bool Forms>
 void count_into(QStringView text, CounterFlags flags, ReadingSpeeds speeds, CountsRecord& record)
 {
-    const auto counter = run_counter<Scripts, Sentences>(text);
+    const auto counter = run_counter<Scripts, Sentences, Forms>(text);
     if (flags.words) {
         record.words = counter.words();
     }
@@ -188,7 +213,7 @@ qsizetype count_code_points(QStringView text) noexcept
 
 qsizetype count_sentences(QStringView text) noexcept
 {
-    return run_counter<false, true>(text).sentences();
+    return run_counter<false, true, false>(text).sentences();
 }
 
 QString reading_time_text(qsizetype tamil, qsizetype english, qsizetype other,
@@ -226,31 +251,38 @@ CountsRecord count_text(QStringView text, CounterFlags flags, ReadingSpeeds spee
     // in each word as the scan sees them: the memo's verdict, without building, hashing or
     // storing a string per word. No list of words is ever made.
     CountsRecord record;
+    const auto with_forms = [&]<bool Scripts, bool Sentences>() {
+        if (flags.chars) {
+            count_into<Scripts, Sentences, true>(text, flags, speeds, record);
+        } else {
+            count_into<Scripts, Sentences, false>(text, flags, speeds, record);
+        }
+    };
     if (flags.reading) {
         if (flags.sentences) {
-            count_into<true, true>(text, flags, speeds, record);
+            with_forms.template operator()<true, true>();
         } else {
-            count_into<true, false>(text, flags, speeds, record);
+            with_forms.template operator()<true, false>();
         }
     } else if (flags.words || flags.sentences) {
         if (flags.sentences) {
-            count_into<false, true>(text, flags, speeds, record);
+            with_forms.template operator()<false, true>();
         } else {
-            count_into<false, false>(text, flags, speeds, record);
+            with_forms.template operator()<false, false>();
         }
     } else if (flags.chars) {
-        record.chars = count_code_points(text);
+        record.chars = nfc_code_points(text);
     }
     return record;
 }
 
 namespace {
 
-SentenceEdge edge_of(char16_t unit) noexcept
+SentenceEdge edge_of(QStringView text, qsizetype i)
 {
-    const std::uint8_t flags = word_scan::bmp_flags()[unit];
+    const std::uint8_t flags = word_scan::bmp_flags()[text[i].unicode()];
     if (flags & word_scan::SentenceTerminator) {
-        return SentenceEdge::Terminator;
+        return period_continues_sentence(text, i) ? SentenceEdge::Content : SentenceEdge::Terminator;
     }
     return (flags & word_scan::Space) ? SentenceEdge::None : SentenceEdge::Content;
 }
@@ -259,7 +291,7 @@ SentenceEdge edge_of(char16_t unit) noexcept
 
 TextSummary summarize_text(QStringView text)
 {
-    const auto counter = run_counter<true, true>(text);
+    const auto counter = run_counter<true, true, true>(text);
     const ClassCounts classes = counter.classes();
     TextSummary summary;
     summary.words = counter.words();
@@ -268,12 +300,11 @@ TextSummary summarize_text(QStringView text)
     summary.code_points = counter.code_points();
     summary.sentences = counter.sentences();
     // White space is never half of a surrogate pair, so the edges can be found unit by unit.
-    const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < text.size() && summary.first == SentenceEdge::None; ++i) {
-        summary.first = edge_of(p[i]);
+        summary.first = edge_of(text, i);
     }
     for (qsizetype i = text.size() - 1; i >= 0 && summary.last == SentenceEdge::None; --i) {
-        summary.last = edge_of(p[i]);
+        summary.last = edge_of(text, i);
     }
     return summary;
 }

@@ -41,7 +41,7 @@ inline constexpr int OTHER_READING_WPM = 180;
 struct CountsRecord {
     std::optional<qsizetype> words;
     std::optional<qsizetype> sentences;
-    std::optional<qsizetype> chars;
+    std::optional<qsizetype> chars; // code points of the text in NFC
     std::optional<QString> reading; // e.g. «2 min | Ta 28% En 72%», without a label
 
     friend bool operator==(const CountsRecord&, const CountsRecord&) = default;
@@ -53,7 +53,9 @@ qsizetype count_code_points(QStringView text) noexcept;
 
 // The number of pieces holding something other than white space when `text` is cut at every
 // run of sentence terminators (. ! ? U+0964 U+0965 U+3002 U+FF01 U+FF1F U+061F). A last
-// sentence without a terminator counts; a line break alone never ends a sentence.
+// sentence without a terminator counts; a line break alone never ends a sentence; a period that
+// period_continues_sentence keeps (sentence_rules.h: a decimal point, an initial's period) is
+// no terminator.
 qsizetype count_sentences(QStringView text) noexcept;
 
 // The reading-time text for the given numbers of Tamil, English and Other words: the minutes
@@ -66,8 +68,9 @@ QString reading_time_text(qsizetype tamil, qsizetype english, qsizetype other,
 // The reading-time text of a list of words, each classified through the script memo.
 QString reading_time_body(const QStringList& words, ReadingSpeeds speeds);
 
-// Counts `text` for the enabled counters only. Words are segmented only when the word counter or
-// the reading time needs them, and never kept. The reading text equals reading_time_body of
+// Counts `text` for the enabled counters only. The characters are the code points of the text in
+// NFC (nfc_code_points), so «கொ» counts 2 however its vowel sign is stored. Words are segmented
+// only when the word counter or the reading time needs them, and never kept. The reading text equals reading_time_body of
 // extract_word_tokens(text).
 CountsRecord count_text(QStringView text, CounterFlags flags, ReadingSpeeds speeds);
 
@@ -84,7 +87,7 @@ struct TextSummary {
     qsizetype words = 0;
     qsizetype tamil_words = 0;
     qsizetype english_words = 0; // the rest of the words are of class Other
-    qsizetype code_points = 0;
+    qsizetype code_points = 0; // in NFC
     // The sentence count as if a terminator stood just before the text.
     qsizetype sentences = 0;
     SentenceEdge first = SentenceEdge::None;

@@ -2,6 +2,7 @@
 #include "analysis/word_matches.h"
 
 #include "analysis/words.h"
+#include "find/canonical_search.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -28,61 +29,42 @@ char32_t code_point_at(QStringView text, qsizetype i)
     return first.unicode();
 }
 
-bool stands_alone(QStringView text, qsizetype start, qsizetype end)
+bool stands_alone(QStringView text, const TextRange& range)
 {
-    if (start > 0 && is_word_char(code_point_before(text, start)))
+    if (range.start > 0 && is_word_char(code_point_before(text, range.start)))
         return false;
-    return end >= text.size() || !is_word_char(code_point_at(text, end));
+    return range.end >= text.size() || !is_word_char(code_point_at(text, range.end));
 }
 
 } // namespace
 
-bool append_word_matches(QStringView text, int base, const QString& word, WordMatchMode mode, int limit,
-                         std::vector<WordMatch>& found)
-{
-    if (word.isEmpty())
-        return false;
-    if (static_cast<qsizetype>(found.size()) >= limit)
-        return true;
-
-    // The document's own find reads a no-break space as a space. Neither is a word character,
-    // so the difference matters only to a word that holds one of the two.
-    QString spaced;
-    if (word.contains(QLatin1Char(' ')) || word.contains(QChar::Nbsp)) {
-        spaced = text.toString();
-        spaced.replace(QChar::Nbsp, QLatin1Char(' '));
-        text = spaced;
-    }
-
-    const qsizetype length = word.size();
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(word, from, Qt::CaseInsensitive);
-        if (at < 0)
-            return false;
-        if (mode == WordMatchMode::WholeWords && !stands_alone(text, at, at + length)) {
-            // A rejected candidate may overlap the next real occurrence («a.» in «ba.a.»), so
-            // the search resumes one unit further on, not behind the candidate.
-            from = at + 1;
-            continue;
-        }
-        found.push_back({base + static_cast<int>(at), static_cast<int>(length)});
-        if (static_cast<qsizetype>(found.size()) >= limit)
-            return true;
-        from = at + length;
-    }
-}
-
 WordMatches find_word_matches(const QTextDocument& document, const QString& word, WordMatchMode mode, int limit)
 {
     WordMatches result;
-    if (word.isEmpty())
+    // Partial matching finds a stem inside its inflected forms, where the stem's last letter
+    // takes a vowel sign: the match may end where that letter's signs begin.
+    CanonicalSearch search(word, mode == WordMatchMode::Partial ? CanonicalSearch::Ends::ClustersOrSigns
+                                                                : CanonicalSearch::Ends::Clusters);
+    if (search.empty())
         return result;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (append_word_matches(block.text(), block.position(), word, mode, limit, result.matches)) {
-            result.capped = true;
-            break;
-        }
+    if (limit <= 0) {
+        result.capped = true;
+        return result;
+    }
+    std::function<bool(QStringView, const TextRange&)> accept;
+    if (mode == WordMatchMode::WholeWords)
+        accept = stands_alone;
+    for (QTextBlock block = document.begin(); block.isValid() && !result.capped; block = block.next()) {
+        const QString text = block.text();
+        const int base = block.position();
+        search.for_each_match(
+            text, 0,
+            [&](const TextRange& range) {
+                result.matches.push_back({base + int(range.start), int(range.end - range.start)});
+                result.capped = static_cast<qsizetype>(result.matches.size()) >= limit;
+                return !result.capped;
+            },
+            accept);
     }
     return result;
 }

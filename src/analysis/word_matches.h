@@ -15,7 +15,8 @@ enum class WordMatchMode {
     // Only where the code points just before and just after it are not word characters in the
     // sense of is_word_char (letters, numbers and marks), so «கட» is not found inside «கடிதம்».
     WholeWords,
-    // Anywhere, inside longer words too.
+    // Anywhere, inside longer words too; the occurrence may end where a letter's vowel sign or
+    // virama begins (a stem in its inflected forms), never inside the signs.
     Partial,
 };
 
@@ -35,15 +36,13 @@ struct WordMatches {
     bool capped = false;
 };
 
-// The occurrences of `word` in one paragraph's `text`, appended to `found` with `base` added to
-// their offsets, ignoring case the way QString::indexOf does, a no-break space in the text
-// counting as a space. Each search continues at the end of the previous occurrence. Stops once
-// `found` holds `limit` entries; returns whether it did. An empty word finds nothing.
-bool append_word_matches(QStringView text, int base, const QString& word, WordMatchMode mode, int limit,
-                         std::vector<WordMatch>& found);
-
 // The occurrences of `word` in `document` from its start, paragraph by paragraph (an occurrence
-// never spans two paragraphs), at most `limit` of them.
+// never spans two paragraphs), at most `limit` of them; `capped` when `limit` were collected.
+// Matching is CanonicalSearch's: case ignored the way QString::indexOf ignores it, a no-break
+// space read as a space, canonically equivalent text equal («கொ» in either of its two forms,
+// so an occurrence's length may differ from the word's) and every occurrence beginning and
+// ending on letter-cluster boundaries, except for the end that Partial allows. An empty word
+// finds nothing.
 WordMatches find_word_matches(const QTextDocument& document, const QString& word, WordMatchMode mode, int limit);
 
 } // namespace kavrel

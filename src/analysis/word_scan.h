@@ -28,6 +28,7 @@ enum CharFlag : std::uint8_t {
     Space = 0x10,              // Unicode white space
     SentenceTerminator = 0x20, // . ! ? and the danda, ideographic and full-width stops
     Surrogate = 0x40,          // half of a pair (or a stray half): the code point decides
+    NfcAttention = 0x80,       // may take part in a change under NFC (see nfc_attention)
 };
 
 // The flags of all 65,536 code units. Built from Qt's Unicode tables on first use (thread-safe);
@@ -83,6 +84,7 @@ struct Block {
     std::uint64_t latin = 0;      // ASCII letters (only when scripts are asked for)
     std::uint64_t space = 0;      // white space (only when sentences are asked for)
     std::uint64_t terminator = 0; // sentence terminators (only when sentences are asked for)
+    std::uint64_t forms = 0;      // units nfc_attention marks (only when forms are asked for)
     qsizetype surrogate_pairs = 0; // well-formed pairs whose first half lies in the block
 };
 
@@ -103,13 +105,13 @@ constexpr int bit_of(CharFlag flag) noexcept
 
 // Calls on_block(const Block&) for every block of `text` in order. The last block always
 // reaches past the end of the text, so every word's end bit appears in some block (a word that
-// ends the text ends at text.size()). Scripts and Sentences say which masks to fill in.
+// ends the text ends at text.size()). Scripts, Sentences and Forms say which masks to fill in.
 //
 // Segmentation: a word is a run of word characters, tested on whole code points, in which a
 // connector between two word characters is taken into the word. So a unit is in a word when it
 // belongs to a word character, or is a connector with word-character units on both sides; a
 // word is a maximal run of such units.
-template <bool Scripts, bool Sentences, typename OnBlock>
+template <bool Scripts, bool Sentences, bool Forms = false, typename OnBlock>
 void scan_blocks(QStringView text, OnBlock&& on_block)
 {
     using detail::bit_of;
@@ -150,6 +152,9 @@ void scan_blocks(QStringView text, OnBlock&& on_block)
             if constexpr (Sentences) {
                 block.space |= lane_bits(lanes, bit_of(Space)) << shift;
                 block.terminator |= lane_bits(lanes, bit_of(SentenceTerminator)) << shift;
+            }
+            if constexpr (Forms) {
+                block.forms |= lane_bits(lanes, bit_of(NfcAttention)) << shift;
             }
         }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/words.h"
 
+#include "analysis/unicode_forms.h"
 #include "analysis/word_scan.h"
 
 #include <QChar>
@@ -79,6 +80,9 @@ FlagTable build_bmp_flags()
         }
         if (is_sentence_terminator(cp)) {
             f |= SentenceTerminator;
+        }
+        if (nfc_attention(char16_t(cp))) {
+            f |= NfcAttention;
         }
         table[cp] = f;
     }

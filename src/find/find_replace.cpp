@@ -4,6 +4,7 @@
 #include "editor/code_editor.h"
 #include "editor/search_text.h"
 #include "editor/selected_text.h"
+#include "find/canonical_search.h"
 #include "find/escape_sequences.h"
 #include "find/find_replace_dialog.h"
 #include "find/search_query.h"
@@ -16,8 +17,11 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <vector>
 
 namespace kavrel {
 
@@ -176,14 +180,18 @@ bool FindReplace::_find_forward(const QString& text)
 {
     if (text.isEmpty())
         return false;
-    QTextDocument* document = _editor->document();
+    const QTextDocument& document = *_editor->document();
+    CanonicalSearch search(text);
     // A search from a cursor with a selection starts at the selection's end.
-    QTextCursor found = document->find(text, _editor->textCursor());
-    if (found.isNull())
-        found = document->find(text, 0);
-    if (found.isNull())
+    std::optional<TextRange> found = find_in_document(search, document, _editor->textCursor().selectionEnd());
+    if (!found)
+        found = find_in_document(search, document, 0);
+    if (!found)
         return false;
-    _editor->setTextCursor(found);
+    QTextCursor cursor(_editor->document());
+    cursor.setPosition(int(found->start));
+    cursor.setPosition(int(found->end), QTextCursor::KeepAnchor);
+    _editor->setTextCursor(cursor);
     _editor->centerCursor();
     return true;
 }
@@ -208,13 +216,14 @@ bool FindReplace::_perform_find_with_progress(const QString& text, const std::op
 bool FindReplace::_selection_is_match(const QString& text) const
 {
     const QTextCursor selection = _editor->textCursor();
-    if (!selection.hasSelection() || selection.selectionEnd() - selection.selectionStart() != text.size())
+    if (!selection.hasSelection())
         return false;
-    // What the document's find selects from the selection's start: the same matching rules
-    // (case ignored, a space for a no-break space) as the search that selected it.
-    const QTextCursor found = _editor->document()->find(text, selection.selectionStart());
-    return !found.isNull() && found.selectionStart() == selection.selectionStart()
-           && found.selectionEnd() == selection.selectionEnd();
+    // What a search from the selection's start selects: the same matching rules (case ignored,
+    // a space for a no-break space, either form of a letter) as the search that selected it.
+    CanonicalSearch search(text);
+    const std::optional<TextRange> found =
+        find_in_document(search, *_editor->document(), selection.selectionStart());
+    return found && found->start == selection.selectionStart() && found->end == selection.selectionEnd();
 }
 
 void FindReplace::_replace_selection(const QString& replacement)
@@ -279,27 +288,41 @@ int FindReplace::_replace_all_occurrences(const QString& find, const QString& re
     caret.movePosition(QTextCursor::Start);
     _editor->setTextCursor(caret);
 
+    CanonicalSearch search(find);
     int count = 0;
     double last_paint = monotonic_seconds();
-    for (;;) {
-        const QTextCursor match = document->find(find, cursor);
-        if (match.isNull())
-            break;
-        cursor.setPosition(match.selectionStart());
-        cursor.setPosition(match.selectionEnd(), QTextCursor::KeepAnchor);
-        // The search goes on after the inserted text, so a replacement holding the find text
-        // is never searched again.
-        cursor.insertText(replacement);
-        ++count;
-        if (count % REPLACE_PROGRESS_STEP == 0) {
-            _show_status(QStringLiteral("Replacing… %1").arg(count), 0);
-            // The loop holds the event loop: paint the bar now and then so the progress shows.
-            const double now = monotonic_seconds();
-            if (now - last_paint >= REPLACE_REPAINT_INTERVAL_S && _status->isVisible()) {
-                _status->repaint();
-                last_paint = now;
+    std::vector<TextRange> matches;
+    for (QTextBlock block = document->begin(); block.isValid();) {
+        // The matches of one paragraph are found on its text as it stands, then replaced from
+        // the last to the first, so each offset still holds when its turn comes and the search
+        // never reads a replacement (one holding the find text is not searched again).
+        const QString text = block.text();
+        matches.clear();
+        search.for_each_match(text, 0, [&matches](const TextRange& range) {
+            matches.push_back(range);
+            return true;
+        });
+        const int base = block.position();
+        const int after_block = document->characterCount() - (base + block.length());
+        for (auto range = matches.rbegin(); range != matches.rend(); ++range) {
+            cursor.setPosition(base + int(range->start));
+            cursor.setPosition(base + int(range->end), QTextCursor::KeepAnchor);
+            cursor.insertText(replacement);
+            ++count;
+            if (count % REPLACE_PROGRESS_STEP == 0) {
+                _show_status(QStringLiteral("Replacing… %1").arg(count), 0);
+                // The loop holds the event loop: paint the bar now and then so the progress shows.
+                const double now = monotonic_seconds();
+                if (now - last_paint >= REPLACE_REPAINT_INTERVAL_S && _status->isVisible()) {
+                    _status->repaint();
+                    last_paint = now;
+                }
             }
         }
+        // A replacement holding a line break splits the paragraph: go on after all of its parts.
+        if (after_block <= 0)
+            break;
+        block = document->findBlock(document->characterCount() - after_block);
     }
     return count;
 }

@@ -26,9 +26,10 @@ struct Preferences;
 // Replace All as one undo step with a busy indicator in the status bar, and the Google and
 // Sorkuvai searches that open in the user's browser.
 //
-// Matching is the document's own find without flags: case is ignored, a match lies inside
-// one paragraph (a search text with a line break never matches), and a space also matches a
-// no-break space.
+// Matching is CanonicalSearch's (find/canonical_search.h): case is ignored, a match lies inside
+// one paragraph (a search text with a line break never matches), a space also matches a
+// no-break space, canonically equivalent text is the same text («கொ» however its vowel sign is
+// stored) and a match begins and ends on letter-cluster boundaries.
 class FindReplace : public QObject {
     Q_OBJECT
 

@@ -53,7 +53,9 @@ QString plain_text(const QTextDocument& document)
 }
 
 // Pieces the random edits are made of: words of both scripts and of neither, connectors,
-// terminators, spaces, line breaks, a pair of surrogates, a blank line and whole paragraphs.
+// terminators, spaces, line breaks, a pair of surrogates, a blank line and whole paragraphs,
+// both stored forms of a Tamil vowel sign (and its halves, which an edit may join), initials
+// and decimal points.
 const QString PIECES[] = {
     QStringLiteral("தமிழ்"), QStringLiteral("நாடு"), QStringLiteral("word"), QStringLiteral("Tamilநாடு"),
     QStringLiteral("don't"), QStringLiteral("2024"), QStringLiteral("well-known"), QStringLiteral("café"),
@@ -62,6 +64,8 @@ const QString PIECES[] = {
     QStringLiteral("\t"), QStringLiteral("-"), QStringLiteral("'"), QStringLiteral("😀"), QStringLiteral("\u2028"),
     QStringLiteral("அவர் வந்தார். He left\n"), QStringLiteral("\nOne more paragraph, no end"),
     QStringLiteral("\n...\n"), QStringLiteral("\n   \n"),
+    QStringLiteral("\u0B95\u0BCA"), QStringLiteral("\u0B95\u0BC6\u0BBE"), QStringLiteral("\u0BC6"),
+    QStringLiteral("\u0BBE"), QStringLiteral("மு. "), QStringLiteral("J."), QStringLiteral("2.5"),
 };
 
 QString random_snippet(QRandomGenerator& random)
@@ -92,16 +96,18 @@ void TestParagraphCounts::sentences_across_line_breaks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("sentences");
     QTest::newRow("open sentence runs on") << QStringLiteral("a\nb.") << qsizetype(1);
-    QTest::newRow("terminator ends before break") << QStringLiteral("a.\nb") << qsizetype(2);
+    QTest::newRow("terminator ends before break") << QStringLiteral("ab.\nb") << qsizetype(2);
     QTest::newRow("only line breaks") << QStringLiteral("\n\n") << qsizetype(0);
     QTest::newRow("paragraph of terminators") << QStringLiteral("...!?") << qsizetype(0);
     QTest::newRow("terminator paragraph between") << QStringLiteral("a\n...\nb") << qsizetype(2);
     QTest::newRow("terminator paragraph after") << QStringLiteral("a\n?!\n") << qsizetype(1);
     QTest::newRow("blank lines between open ones") << QStringLiteral("a\n\n \n\tb") << qsizetype(1);
-    QTest::newRow("blank lines after terminator") << QStringLiteral("a.\n\n\nb") << qsizetype(2);
+    QTest::newRow("blank lines after terminator") << QStringLiteral("ab.\n\n\nb") << qsizetype(2);
     QTest::newRow("terminator opens paragraph") << QStringLiteral("a\n. b") << qsizetype(2);
     QTest::newRow("Tamil across lines") << QStringLiteral("அவர்\nவந்தார்।\nசரி") << qsizetype(2);
-    QTest::newRow("space before break") << QStringLiteral("a. \n b") << qsizetype(2);
+    QTest::newRow("an initial runs on across a break") << QStringLiteral("J.\nRowling") << qsizetype(1);
+    QTest::newRow("a decimal point never meets a break") << QStringLiteral("2.\n5") << qsizetype(2);
+    QTest::newRow("space before break") << QStringLiteral("ab. \n b") << qsizetype(2);
 }
 
 void TestParagraphCounts::sentences_across_line_breaks()

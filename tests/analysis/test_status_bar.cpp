@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar's counters as the window keeps them: document counts after a pause in typing,
 // selection counts once the selection settles, the Status Bar menu's check marks, the caret's
-// line and column, and the menu that a click on the bar's free area opens.
+// line and column, the menu that a click on the bar's free area opens, and the notice of a
+// document that holds letters in both Unicode forms.
+#include "analysis/mixed_forms_notice.h"
 #include "app/notepad.h"
 #include "editor/clickable_label.h"
 #include "editor/code_editor.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QtTest>
@@ -430,6 +433,53 @@ private Q_SLOTS:
         QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 0"));
         QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
         QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    // «கொடு» composed, decomposed and composed again counts 4 characters each way, also in a
+    // selection; the mixture is told once, naming the command that repairs it, and a new
+    // document may be told again.
+    void both_forms_count_alike_and_their_mixture_is_told_once()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        StatusCounters& counters = NotepadProbe(w).counters();
+        auto* found = w.findChild<MixedFormsNotice*>(QStringLiteral("mixed_forms_notice"));
+        QVERIFY(found);
+        MixedFormsNotice& notice = *found;
+        QSignalSpy told(&notice, &MixedFormsNotice::status_message);
+        const QString composed = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
+        const QString decomposed = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");
+
+        const QString path = f.write_file(
+            QStringLiteral("forms.txt"), (composed + u' ' + decomposed + u' ' + composed + u'\n').toUtf8());
+        QVERIFY(NotepadProbe(w)._open_file_path(path, false, false));
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 15"));
+        select(w, 5, 10);
+        counters._update_selection_counts();
+        QCOMPARE(counters.chars_label->text(), QStringLiteral("Chars: 4 of 15"));
+
+        QTRY_COMPARE(told.count(), 1);
+        QCOMPARE(w.status->currentMessage(), MixedFormsNotice::MESSAGE);
+        QVERIFY(MixedFormsNotice::MESSAGE.contains(QStringLiteral("Edit \u203A Normalize Unicode (NFC)")));
+        // More of both forms: nothing more is said.
+        w.editor->moveCursor(QTextCursor::End);
+        w.editor->insertPlainText(decomposed + u' ' + composed);
+        notice.timer()->stop();
+        notice._check();
+        QCOMPARE(told.count(), 1);
+
+        // A new document in one form only is no mixture; the other form typed into it is.
+        w.editor->document()->setModified(false);
+        w.new_file();
+        w.editor->insertPlainText(decomposed + u' ' + decomposed);
+        notice.timer()->stop();
+        notice._check();
+        QCOMPARE(told.count(), 1);
+        w.editor->insertPlainText(u' ' + composed);
+        notice.timer()->stop();
+        notice._check();
+        QCOMPARE(told.count(), 2);
+        w.editor->document()->setModified(false);
     }
 
     void status_bar_menu_entries()

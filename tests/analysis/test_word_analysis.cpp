@@ -4,6 +4,7 @@
 // random text against a deliberately plain reference written here.
 #include "analysis/script_class.h"
 #include "analysis/text_counts.h"
+#include "analysis/unicode_forms.h"
 #include "analysis/words.h"
 
 #include <QFile>
@@ -117,6 +118,54 @@ bool ref_is_terminator(char32_t cp)
         && QStringView(u".!?\u0964\u0965\u3002\uFF01\uFF1F\u061F").contains(QChar(char16_t(cp)));
 }
 
+// The start of the letter cluster that ends at `end`: back over the marks and joiners that
+// extend a cluster to its base, with the Tamil conjuncts க்ஷ and ஸ்ரீ taken whole.
+qsizetype ref_cluster_start(QStringView text, qsizetype end)
+{
+    const std::vector<RefChar> chars = ref_chars(text.first(end));
+    std::size_t k = chars.size() - 1;
+    const auto extends = [](char32_t cp) {
+        const QChar::Category c = QChar::category(cp);
+        return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing
+            || cp == 0x200C || cp == 0x200D;
+    };
+    while (k > 0 && extends(chars[k].cp))
+        --k;
+    qsizetype start = chars[k].offset;
+    const QString before = text.first(end).toString();
+    for (const QString& conjunct : {QStringLiteral("க்ஷ"), QStringLiteral("ஸ்ரீ"), QStringLiteral("ஶ்ரீ")}) {
+        const qsizetype at = before.lastIndexOf(conjunct);
+        if (at >= 0 && at < start && at + conjunct.size() > start)
+            start = at;
+    }
+    return start;
+}
+
+// A period that ends no sentence: between two digits, or after one Tamil or Latin letter
+// cluster that stands alone; never in a run of terminators.
+bool ref_period_continues(QStringView text, qsizetype i)
+{
+    if (text[i] != u'.' || i == 0)
+        return false;
+    const bool has_next = i + 1 < text.size();
+    if (has_next && ref_is_terminator(text[i + 1].unicode()))
+        return false;
+    if (has_next && text[i - 1].isDigit() && text[i + 1].isDigit())
+        return true;
+    const qsizetype start = ref_cluster_start(text, i);
+    const char32_t base = ref_chars(text.sliced(start, i - start)).front().cp;
+    const bool letter = (base >= 0x0B85 && base <= 0x0BB9)
+        || (QChar::isLetter(base) && QChar::script(base) == QChar::Script_Latin);
+    if (!letter)
+        return false;
+    if (start == 0)
+        return true;
+    const std::vector<RefChar> before = ref_chars(text.first(start));
+    if (ref_is_word_char(before.back().cp))
+        return false;
+    return !(ref_is_connector(before.back().cp) && before.size() >= 2 && ref_is_word_char(before[before.size() - 2].cp));
+}
+
 qsizetype ref_sentences(QStringView text)
 {
     // Cut into pieces at the terminators (an empty piece between two of a run does not count)
@@ -124,7 +173,7 @@ qsizetype ref_sentences(QStringView text)
     qsizetype count = 0;
     bool piece_has_content = false;
     for (const RefChar& c : ref_chars(text)) {
-        if (ref_is_terminator(c.cp)) {
+        if (ref_is_terminator(c.cp) && !ref_period_continues(text, c.offset)) {
             count += piece_has_content;
             piece_has_content = false;
         } else if (!QChar::isSpace(c.cp)) {
@@ -137,6 +186,12 @@ qsizetype ref_sentences(QStringView text)
 qsizetype ref_code_points(QStringView text)
 {
     return qsizetype(ref_chars(text).size());
+}
+
+// Characters as the counter counts them: code points of the text in NFC, by Qt's normaliser.
+qsizetype ref_nfc_chars(QStringView text)
+{
+    return ref_code_points(text.toString().normalized(QString::NormalizationForm_C));
 }
 
 QString ref_reading(const QStringList& words, int tamil_wpm = 150, int english_wpm = 250)
@@ -375,7 +430,26 @@ void TestWordAnalysis::sentences_data()
     QTest::newRow("dots only") << QStringLiteral("...") << qsizetype(0);
     QTest::newRow("no terminator") << QStringLiteral("Hello there") << qsizetype(1);
     QTest::newRow("Wait... what?!") << QStringLiteral("Wait... what?!") << qsizetype(2);
-    QTest::newRow("3.14") << QStringLiteral("3.14") << qsizetype(2);
+    QTest::newRow("3.14: a decimal point ends nothing") << QStringLiteral("3.14") << qsizetype(1);
+    QTest::newRow("Tamil initial") << QStringLiteral("மு. வரதராசன் எழுதினார்.") << qsizetype(1);
+    QTest::newRow("decimal point among Tamil words") << QStringLiteral("விலை 2.5 லட்சம். சரி") << qsizetype(2);
+    QTest::newRow("Latin initials") << QStringLiteral("J. K. Rowling wrote it.") << qsizetype(1);
+    QTest::newRow("initials without spaces") << QStringLiteral("J.K. Rowling") << qsizetype(1);
+    QTest::newRow("a year ends a sentence") << QStringLiteral("ஆண்டு 1947. அடுத்த ஆண்டு") << qsizetype(2);
+    QTest::newRow("a doctor, an initial and lakhs")
+        << QStringLiteral("டாக்டர் மு. வரதராசன் ஒரு எழுத்தாளர். அவர் 2.5 லட்சம் பிரதிகள் விற்றார்.")
+        << qsizetype(2);
+    QTest::newRow("initial of a decomposed letter")
+        << QStringLiteral("கொ. பாடு") << qsizetype(1);
+    QTest::newRow("initial of a conjunct") << QStringLiteral("க்ஷ. ராஜா") << qsizetype(1);
+    QTest::newRow("two letters are no initial") << QStringLiteral("Mr. Smith") << qsizetype(2);
+    QTest::newRow("a letter inside a word is no initial") << QStringLiteral("x-y. Then") << qsizetype(2);
+    QTest::newRow("a letter after a dash is an initial") << QStringLiteral("x \u2013y. Then") << qsizetype(1);
+    QTest::newRow("a digit is no initial") << QStringLiteral("Step 5. Then") << qsizetype(2);
+    QTest::newRow("a period after a space between digits") << QStringLiteral("2. 5") << qsizetype(2);
+    QTest::newRow("a run after an initial ends the sentence") << QStringLiteral("J.. K") << qsizetype(2);
+    QTest::newRow("a run between digits ends the sentence") << QStringLiteral("2.!5") << qsizetype(2);
+    QTest::newRow("an initial before a line break") << QStringLiteral("J.\nK") << qsizetype(1);
     QTest::newRow("a line break does not end a sentence") << QStringLiteral("Hello\nWorld") << qsizetype(1);
     QTest::newRow("last sentence without terminator") << QStringLiteral("One. Two") << qsizetype(2);
     QTest::newRow("danda") << QStringLiteral("அது\u0964 இது\u0965 அவை") << qsizetype(3);
@@ -389,7 +463,7 @@ void TestWordAnalysis::sentences_data()
     QTest::newRow("terminator run across a block boundary")
         << QString(63, u'x') + QStringLiteral(".. y") << qsizetype(2);
     QTest::newRow("spaces across a block boundary")
-        << QStringLiteral("a.") + QString(100, u' ') + QStringLiteral("b") << qsizetype(2);
+        << QStringLiteral("ab.") + QString(100, u' ') + QStringLiteral("b") << qsizetype(2);
     QTest::newRow("terminator on a block's last unit") << QString(63, u'x') + QStringLiteral(".y") << qsizetype(2);
 }
 
@@ -417,6 +491,16 @@ void TestWordAnalysis::character_counts_data()
     QTest::newRow("stray surrogates count one each")
         << QString(QChar(0xDC00)) + QChar(0xD800) << qsizetype(2);
     QTest::newRow("pair across a block boundary") << QString(63, u'a') + EMOJI << qsizetype(64);
+    // Counted in NFC: the same-looking word counts the same however it was typed.
+    QTest::newRow("composed கொடு") << QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1") << qsizetype(4);
+    QTest::newRow("decomposed கொடு") << QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1") << qsizetype(4);
+    QTest::newRow("decomposed ோ and ௌ") << QStringLiteral("\u0B95\u0BC7\u0BBE \u0B95\u0BC6\u0BD7") << qsizetype(5);
+    QTest::newRow("decomposed ஔ") << QStringLiteral("\u0B92\u0BD7") << qsizetype(1);
+    QTest::newRow("ா that composes with nothing") << QStringLiteral("\u0B95\u0BBE\u0BBE") << qsizetype(3);
+    QTest::newRow("e and an acute") << QStringLiteral("e\u0301") << qsizetype(1);
+    QTest::newRow("marks out of order") << QStringLiteral("a\u0301\u0323") << qsizetype(2);
+    QTest::newRow("decomposed at a block boundary") << QString(63, u'a') + QStringLiteral("\u0BC6\u0BBE") << qsizetype(64);
+    QTest::newRow("a sign that never composes stays") << QStringLiteral("\u0958") << qsizetype(2);
 }
 
 void TestWordAnalysis::character_counts()
@@ -424,10 +508,13 @@ void TestWordAnalysis::character_counts()
     QFETCH(QString, text);
     QFETCH(qsizetype, chars);
 
-    QCOMPARE(count_code_points(text), chars);
+    QCOMPARE(count_code_points(text), ref_code_points(text));
+    QCOMPARE(nfc_code_points(text), chars);
     QCOMPARE(count_text(text, ALL_COUNTERS, ReadingSpeeds{}).chars, chars);
     QCOMPARE(count_text(text, CounterFlags{false, false, true, false}, ReadingSpeeds{}).chars, chars);
-    QCOMPARE(ref_code_points(text), chars);
+    QCOMPARE(count_text(text, CounterFlags{true, false, true, false}, ReadingSpeeds{}).chars, chars);
+    QCOMPARE(summarize_text(text).code_points, chars);
+    QCOMPARE(ref_nfc_chars(text), chars);
 }
 
 void TestWordAnalysis::reading_time_data()
@@ -541,7 +628,8 @@ void TestWordAnalysis::mixed_prose_fixture()
     const QString text = QString::fromUtf8(file.readAll());
 
     const qsizetype words = 2026;
-    const qsizetype sentences = 155;
+    // 155 pieces between terminators, of which nine are cut only by a decimal point («48.8»).
+    const qsizetype sentences = 146;
     const qsizetype chars = 14987;
     const QString reading = QStringLiteral("12 min | Ta 63% En 35%");
 
@@ -568,7 +656,9 @@ void TestWordAnalysis::random_text_matches_reference()
     const QStringList alphabet{
         "a", "Z", "7", "க", "ி", "்", "௧", "é", "λ", " ", " ", "\n", "\u00A0", "'", "-", "\u2010", "\u2019",
         "\u2011", "_", ".", "!", "?", "\u0964", "\u3002", ",", "\u200D", "\u00AD", EMOJI, MATH_BOLD_A,
-        QString(QChar(0xD800)), QString(QChar(0xDC00)), "\u0BF3"};
+        QString(QChar(0xD800)), QString(QChar(0xDC00)), "\u0BF3",
+        // Both stored forms of Tamil vowel signs, marks that reorder, initials and decimals.
+        "\u0BC6", "\u0BBE", "\u0BD7", "\u0BCA", "\u0B92", "\u0301", "\u0323", "e", "J. ", "2.5", "க்ஷ", "ஸ்ரீ"};
     QRandomGenerator random(20240611);
     for (int round = 0; round < 3000; ++round) {
         const int length = int(random.bounded(1, 300));
@@ -589,11 +679,13 @@ void TestWordAnalysis::random_text_matches_reference()
         const CountsRecord record = count_text(text, ALL_COUNTERS, speeds);
         QVERIFY2(record.words == reference_words.size(), context());
         QVERIFY2(record.sentences == ref_sentences(text), context());
-        QVERIFY2(record.chars == ref_code_points(text), context());
+        QVERIFY2(record.chars == ref_nfc_chars(text), context());
         QVERIFY2(record.reading == ref_reading(reference_words, speeds.tamil_wpm, speeds.english_wpm), context());
         QVERIFY2(reading_time_body(reference_words, speeds) == record.reading, context());
         QVERIFY2(count_sentences(text) == record.sentences, context());
-        QVERIFY2(count_code_points(text) == record.chars, context());
+        QVERIFY2(nfc_code_points(text) == record.chars, context());
+        QVERIFY2(count_code_points(text) == ref_code_points(text), context());
+        QVERIFY2(summarize_text(text).sentences == record.sentences, context());
         const CountsRecord words_only = count_text(text, CounterFlags{true, false, false, false}, speeds);
         QVERIFY2(words_only.words == record.words, context());
     }

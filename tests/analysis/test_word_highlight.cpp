@@ -108,6 +108,27 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
+    // «கொடு» composed, decomposed and composed again: whichever is selected, all three are
+    // highlighted, each over its own length.
+    void either_form_of_a_word_is_highlighted()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        WordHighlighter& highlighter = NotepadProbe(w).highlighter();
+        const QString composed = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
+        const QString decomposed = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");
+        w.editor->setPlainText(composed + u' ' + decomposed + u' ' + composed);
+        const Ranges all{{0, 4}, {5, 10}, {11, 15}};
+        select(w, 5, 10);
+        QTRY_COMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 3"));
+        QCOMPARE(highlighted(w), all);
+        select(w, 0, 4);
+        QTRY_COMPARE(highlighter.current_word(), std::optional<QString>(composed));
+        QCOMPARE(highlighter.word_match_label->text(), QStringLiteral("Matches: 3"));
+        QCOMPARE(highlighted(w), all);
+        w.editor->document()->setModified(false);
+    }
+
     void selection_with_white_space_highlights_nothing()
     {
         WindowFixture f;

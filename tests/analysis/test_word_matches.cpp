@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search behind word match highlighting: whole words in the program's own sense of a word
-// character (so Tamil vowel signs and the virama hold a word together), partial matching, and
-// the limit on the number of occurrences.
+// character (so Tamil vowel signs and the virama hold a word together), partial matching, the
+// limit on the number of occurrences, and a word found in either of its canonically equivalent
+// forms, always as whole letter clusters.
 #include "analysis/word_matches.h"
 
 #include <QFile>
@@ -22,6 +23,14 @@ QList<int> positions(const WordMatches& found, int expected_length)
             out << -1; // shows up as a mismatch
     }
     return out;
+}
+
+QString ranges(const WordMatches& found)
+{
+    QStringList parts;
+    for (const WordMatch& match : found.matches)
+        parts << QStringLiteral("%1+%2").arg(match.position).arg(match.length);
+    return parts.join(u' ');
 }
 
 } // namespace
@@ -119,15 +128,65 @@ private Q_SLOTS:
         }
     }
 
-    void partial_mode_agrees_with_the_documents_find()
+    // «கொடு» three times, the middle one decomposed: whichever is selected, all three are
+    // found, each with its own length.
+    void canonical_forms_are_one_word_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("expected");
+
+        const QString composed = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
+        const QString decomposed = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");
+        const QString three = composed + u' ' + decomposed + u' ' + composed;
+        QTest::newRow("composed selected") << three << composed << false << "0+4 5+5 11+4";
+        QTest::newRow("decomposed selected") << three << decomposed << false << "0+4 5+5 11+4";
+        QTest::newRow("partial, decomposed selected") << three << decomposed << true << "0+4 5+5 11+4";
+        // «கொ» is a whole word only where it stands alone; partial matching finds the letter.
+        QTest::newRow("the letter, partial") << three << QStringLiteral("\u0B95\u0BC6\u0BBE") << true
+                                             << "0+2 5+3 11+2";
+        QTest::newRow("«ா» is no part of கொ") << three + QStringLiteral(" \u0BAA\u0BBE\u0B9F\u0BC1")
+                                                << QStringLiteral("\u0BBE") << true << "17+1";
+        QTest::newRow("partial: a stem ends where a letter's signs begin")
+            << QStringLiteral("பக்கம் பகல்") << QStringLiteral("பக") << true << "0+2 7+2";
+        QTest::newRow("partial: never inside the signs, in either form")
+            << three << QStringLiteral("\u0B95\u0BC6") << true << "";
+        QTest::newRow("partial: the consonant of கொ, in either form")
+            << three << QStringLiteral("\u0B95") << true << "0+1 5+1 11+1";
+    }
+
+    void canonical_forms_are_one_word()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(bool, partial);
+        QFETCH(QString, expected);
+        QTextDocument document(text);
+        const WordMatches found =
+            find_word_matches(document, word, partial ? WordMatchMode::Partial : WordMatchMode::WholeWords, 1000);
+        QCOMPARE(ranges(found), expected);
+    }
+
+    // On real prose, partial matching finds what the document's own find finds, less the
+    // matches that begin inside a letter cluster or end inside its signs. For this text (Tamil
+    // and Latin letters, digits and punctuation) a cluster is a base character and the marks
+    // after it. (Qt's own grapheme clusters are no yardstick here: Qt 6.4 joins «க்க» into one.)
+    void partial_mode_agrees_with_the_documents_find_on_whole_clusters()
     {
         QFile file(QStringLiteral(KAVREL_FIXTURES_DIR "/mixed-prose-2000.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QTextDocument document(QString::fromUtf8(file.readAll()));
+        const auto is_mark_at = [&document](int position) { return document.characterAt(position).isMark(); };
+        const auto at_boundary = [&](int position) { return !is_mark_at(position); };
+        const auto signs_begin = [&](int position) { return is_mark_at(position) && !is_mark_at(position - 1); };
         for (const QString& word : {QStringLiteral("the"), QStringLiteral("க"), QStringLiteral("ம்"),
-                                    QStringLiteral("E"), QStringLiteral("ing")}) {
+                                    QStringLiteral("E"), QStringLiteral("ing"), QStringLiteral("கி")}) {
             QList<int> expected;
             for (QTextCursor c = document.find(word); !c.isNull(); c = document.find(word, c)) {
+                const int end = c.selectionEnd();
+                if (!at_boundary(c.selectionStart()) || !(at_boundary(end) || signs_begin(end)))
+                    continue;
                 expected << c.selectionStart();
                 if (expected.size() == 1000)
                     break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Find, replace and web search in the real program: a Tamil word found from the Find dialog,
-// a replacement that splits a paragraph and one undo that joins it again, and Ctrl+E handing
+// the same word found in both of its stored forms (typed and pasted) and a Replace All of a vowel
+// sign that leaves every letter whole in the saved bytes, a replacement that splits a paragraph
+// and one undo that joins it again, and Ctrl+E handing
 // the browser a percent-encoded Tamil search. The browser is a recording script that the
 // program finds first on PATH under the name the desktop uses to open addresses (xdg-open).
 #include "e2e_test.h"
@@ -15,6 +17,7 @@ class FindEndToEndTest : public E2eTest {
 
 private Q_SLOTS:
     void find_dialog_selects_a_tamil_word();
+    void both_forms_are_found_and_stay_whole();
     void replace_with_a_line_break_and_undo_it();
     void search_with_google_opens_the_browser();
 
@@ -61,6 +64,56 @@ void FindEndToEndTest::find_dialog_selects_a_tamil_word()
     QVERIFY(wait_gone(app, named(QStringLiteral("Find"))));
     QVERIFY(type(*main, QStringLiteral("X")));
     QVERIFY(saved_as(*main, path, QStringLiteral("ஒன்று X இரண்டு தமிழ்\n").toUtf8()));
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+}
+
+void FindEndToEndTest::both_forms_are_found_and_stay_whole()
+{
+    // «கொடு» with its vowel sign as one code point (U+0BCA), and as two (U+0BC6 U+0BBE), the
+    // way another keyboard types it.
+    const QString composed = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
+    const QString decomposed = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");
+    const QString path = home_file(QStringLiteral("forms.txt"));
+    QVERIFY(write_bytes(path, (QStringLiteral("பாடு ") + composed + u'\n').toUtf8()));
+    QProcess* app = launch({path});
+    const std::optional<XWindow> main = wait_window(app, named(QStringLiteral("forms.txt - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+
+    // The decomposed form typed key by key at the end of the first line.
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
+    QVERIFY(type(*main, u' ' + decomposed));
+
+    // Find, typed in the composed form: the first Return selects the composed word, the second
+    // the decomposed one, which is then copied and pasted at the end of the line.
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+f")}));
+    const std::optional<XWindow> find = wait_window(app, named(QStringLiteral("Find")), kStepTimeoutMs);
+    QVERIFY(find);
+    QVERIFY(type(*find, composed));
+    QVERIFY(keys(*find, {QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Escape")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Find"))));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+c"), QStringLiteral("End")}));
+    QVERIFY(type(*main, QStringLiteral(" ")));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+v")}));
+    const QString line = QStringLiteral("பாடு ") + composed + u' ' + decomposed + u' ' + decomposed;
+    QVERIFY(saved_as(*main, path, (line + u'\n').toUtf8()));
+
+    // Replace All «ா» → «ே»: «பாடு» becomes «பேடு»; the ா inside either form of ொ is no letter
+    // of its own and stays, so no «கெே» appears in the file.
+    QVERIFY(open_replace_dialog(app, *main));
+    const std::optional<XWindow> replace = wait_window(app, named(QStringLiteral("Replace")), kStepTimeoutMs);
+    QVERIFY(replace);
+    QVERIFY(type(*replace, QStringLiteral("ா")));
+    QVERIFY(keys(*replace, {QStringLiteral("Tab")}));
+    QVERIFY(type(*replace, QStringLiteral("ே")));
+    // Tab goes on past the escape-sequence link, Find Next and Replace to Replace All.
+    QVERIFY(keys(*replace, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                            QStringLiteral("space"), QStringLiteral("Escape")}));
+    QVERIFY(wait_gone(app, named(QStringLiteral("Replace"))));
+    QString expected = line;
+    expected.replace(0, 2, QStringLiteral("பே"));
+    QVERIFY(saved_as(*main, path, (expected + u'\n').toUtf8()));
 
     QVERIFY(keys(*main, {QStringLiteral("ctrl+q")}));
     QVERIFY(finished_cleanly(app));

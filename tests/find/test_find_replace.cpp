@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Find, replace and web search as the window runs them: the dialogs and their prefill, forward
 // search with wrap-around, Replace and Replace All with their messages and undo step, the busy
-// indicator, and the exact addresses the browser is handed.
+// indicator, and the exact addresses the browser is handed. Tamil typed in either stored form is
+// found alike, and Replace All never leaves a letter cluster broken.
+#include "analysis/letter_clusters.h"
 #include "app/notepad.h"
 #include "editor/code_editor.h"
 #include "find/find_replace.h"
@@ -14,6 +16,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -57,6 +61,34 @@ void trigger(Notepad& w, const char* command)
 QString opened_url(const WindowFixture& f)
 {
     return f.desktop->urls.isEmpty() ? QString() : f.desktop->urls.last().toString(QUrl::FullyEncoded);
+}
+
+// «கொடு» stored composed (U+0BCA) and decomposed (U+0BC6 U+0BBE).
+const QString KODU = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
+const QString KODU_DECOMPOSED = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");
+
+// The letter clusters of `text` that are no well-formed Tamil letter: each cluster, once in NFC,
+// must be a vowel, a consonant (or one of the conjuncts க்ஷ, ஸ்ரீ) with at most one vowel sign or
+// the virama, or something without Tamil in it.
+QStringList broken_clusters(const QString& text)
+{
+    static const QRegularExpression letter(QStringLiteral(
+        "^(?:[\u0B85-\u0B94]|(?:[\u0B95-\u0BB9]|\u0B95\u0BCD\u0BB7)[\u0BBE-\u0BC2\u0BC6-\u0BC8\u0BCA-\u0BCD]?"
+        "|[\u0BB8\u0BB6]\u0BCD\u0BB0\u0BC0|[^\u0B80-\u0BFF]+)$"));
+    QStringList broken;
+    for (const QString& paragraph : text.split(u'\n')) {
+        LetterClusters clusters(paragraph);
+        qsizetype start = 0;
+        for (qsizetype i = 1; i <= paragraph.size(); ++i) {
+            if (!clusters.boundary(i))
+                continue;
+            const QString cluster = paragraph.mid(start, i - start).normalized(QString::NormalizationForm_C);
+            if (!letter.match(cluster).hasMatch())
+                broken << cluster;
+            start = i;
+        }
+    }
+    return broken;
 }
 
 } // namespace
@@ -277,6 +309,118 @@ private Q_SLOTS:
         QCOMPARE(w.editor->documentText(), QStringLiteral("one.\ntwo."));
         trigger(w, "undo_act");
         QCOMPARE(w.editor->documentText(), QStringLiteral("one. two."));
+    }
+
+    // «கொடு» three times, the middle one decomposed: Find and Find Next visit all three,
+    // whichever form was typed into the dialog.
+    void find_visits_both_forms_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typed composed") << KODU;
+        QTest::newRow("typed decomposed") << KODU_DECOMPOSED;
+    }
+
+    void find_visits_both_forms()
+    {
+        QFETCH(QString, typed);
+        WindowFixture f;
+        Notepad& w = *f.window;
+        FindReplace& find = NotepadProbe(w).find();
+        w.editor->setPlainText(KODU + u' ' + KODU_DECOMPOSED + u' ' + KODU);
+        place_caret(w, 0);
+        find._on_find_request(typed);
+        QCOMPARE(selection(w), std::make_pair(0, 4));
+        trigger(w, "find_next_act");
+        QCOMPARE(selection(w), std::make_pair(5, 10));
+        trigger(w, "find_next_act");
+        QCOMPARE(selection(w), std::make_pair(11, 15));
+        trigger(w, "find_next_act");
+        QCOMPARE(selection(w), std::make_pair(0, 4));
+        // «பக» never stops inside «பக்கம்»: the caret could not stand there.
+        w.editor->setPlainText(QStringLiteral("பக்கம்"));
+        find._on_find_request(QStringLiteral("பக"));
+        QCOMPARE(message(w), QStringLiteral("Text not found"));
+    }
+
+    // Replace takes a selection in the other form as its match.
+    void replace_one_takes_the_other_form()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        w.editor->setPlainText(KODU_DECOMPOSED + QStringLiteral(" x ") + KODU);
+        select(w, 0, 5);
+        NotepadProbe(w).find()._on_replace_request(KODU, QStringLiteral("தா"));
+        QCOMPARE(w.editor->documentText(), QStringLiteral("தா x ") + KODU);
+        QCOMPARE(selection(w), std::make_pair(5, 9));
+    }
+
+    // Replace All «ா» → «ே»: «பாடு» becomes «பேடு», and neither form of «கொடு» is touched, so
+    // no letter is cut into a broken ெ + ே.
+    void replace_all_of_a_vowel_sign_keeps_letters_whole()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        w.editor->setPlainText(QStringLiteral("பாடு ") + KODU_DECOMPOSED + u' ' + KODU);
+        NotepadProbe(w).find()._on_replace_all_request(QStringLiteral("ா"), QStringLiteral("ே"));
+        QCOMPARE(message(w), QStringLiteral("Replaced 1 occurrence(s)"));
+        QCOMPARE(w.editor->documentText(), QStringLiteral("பேடு ") + KODU_DECOMPOSED + u' ' + KODU);
+    }
+
+    // Replace All over generated text that mixes both forms: whatever is searched and whatever
+    // letters replace it, every letter cluster of the result is a well-formed Tamil letter.
+    void replace_all_never_breaks_a_cluster()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        FindReplace& find = NotepadProbe(w).find();
+        const QStringList consonants{"க", "ப", "ட", "ம", "ர", "ஷ", "ஸ"};
+        // Vowel signs in both forms, the virama, and none.
+        const QStringList signs{"", "", "ா", "ி", "ு", "ை", "்", "\u0BCA", "\u0BC6\u0BBE", "\u0BCB",
+                                "\u0BC7\u0BBE", "\u0BCC", "\u0BC6\u0BD7", "ெ", "ே"};
+        const QStringList others{"அ", "ஒ", "\u0B94", "\u0B92\u0BD7", "க்ஷ", "ஸ்ரீ", " ", " ", "\n", "e", "é"};
+        QRandomGenerator random(3710);
+        const auto letter = [&] {
+            if (random.bounded(5) == 0)
+                return others[int(random.bounded(others.size()))];
+            return consonants[int(random.bounded(consonants.size()))] + signs[int(random.bounded(signs.size()))];
+        };
+        for (int round = 0; round < 150; ++round) {
+            QString text;
+            for (int i = 0; i < 60; ++i)
+                text += letter();
+            QVERIFY2(broken_clusters(text).isEmpty(), qPrintable(text));
+            // Searched: a letter, two letters, a bare consonant, or a sign alone (either form).
+            QString needle;
+            QString replacement;
+            switch (random.bounded(4)) {
+            case 0:
+                needle = letter();
+                break;
+            case 1:
+                needle = letter() + letter();
+                break;
+            case 2:
+                needle = consonants[int(random.bounded(consonants.size()))];
+                break;
+            default:
+                needle = signs[int(random.bounded(2, signs.size()))];
+                break;
+            }
+            if (needle.trimmed().isEmpty() || needle.contains(u'\n'))
+                continue;
+            // A sign is replaced by a sign (or nothing), a letter by letters (or nothing).
+            if (is_mark(needle.at(0).unicode()))
+                replacement = signs[int(random.bounded(signs.size()))];
+            else
+                replacement = random.bounded(4) == 0 ? QString() : letter() + letter();
+            w.editor->setPlainText(text);
+            find._replace_all_occurrences(needle, replacement);
+            const QString result = w.editor->documentText();
+            QVERIFY2(broken_clusters(result).isEmpty(),
+                     qPrintable(QStringLiteral("round %1: «%2» → «%3» in «%4» gave «%5», broken: %6")
+                                    .arg(round).arg(needle, replacement, text, result,
+                                                    broken_clusters(result).join(u'|'))));
+        }
     }
 
     void busy_indicator_sits_in_the_status_bar()
