@@ -31,6 +31,7 @@
 #include "ui/desktop.h"
 #include "ui/file_dialog_guard.h"
 #include "ui/qt_prompts.h"
+#include "ui/read_only_document_accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,6 +74,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     editor = new CodeEditor(this);
     preview = new QTextBrowser(this);
     preview->setObjectName(QStringLiteral("markdownPreview"));
+    present_as_read_only_document(preview, QStringLiteral("Preview"));
     preview->hide();
     editor_splitter = new QSplitter(Qt::Horizontal, this);
     editor_splitter->addWidget(editor);

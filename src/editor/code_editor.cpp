@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -417,6 +418,27 @@ void CodeEditor::_set_viewport_margins(const QMargins& margins)
         setViewportMargins(margins);
 }
 
+void CodeEditor::_set_document_margin(int margin)
+{
+    // The toolkit records a margin change as a format change of the document: an undo step of
+    // its own that marks the document modified, and whose undo moves the caret. The margin
+    // follows the font, not the text, so the change joins the writer's last edit, or leaves
+    // no step at all where there was no history yet.
+    QTextDocument* doc = document();
+    const bool modified = doc->isModified();
+    if (doc->isUndoAvailable()) {
+        QTextCursor joined(doc);
+        joined.joinPreviousEditBlock();
+        doc->setDocumentMargin(margin);
+        joined.endEditBlock();
+    } else {
+        // (A redo the step would have ended is ended by the toolkit either way.)
+        doc->setDocumentMargin(margin);
+        doc->clearUndoRedoStacks();
+    }
+    doc->setModified(modified);
+}
+
 void CodeEditor::_apply_viewport_margins()
 {
     // Viewport resizes caused by the margin changes below come back through resizeEvent.
@@ -433,7 +455,7 @@ void CodeEditor::_apply_viewport_margins()
 
     const int document_margin = document_margin_px(metrics.height(), metrics.descent());
     if (std::abs(document()->documentMargin() - document_margin) >= 1.0)
-        document()->setDocumentMargin(document_margin);
+        _set_document_margin(document_margin);
     _spacing_layout->setLastBlockExtra(last_block_extra_px(metrics.lineSpacing(), metrics.descent()));
     const int pitch = _line_pitch_px();
 

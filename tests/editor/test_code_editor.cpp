@@ -440,6 +440,38 @@ private Q_SLOTS:
         QCOMPARE(editor.viewport()->height() % editor._line_pitch_px(), 0);
     }
 
+    // The document margin follows the font (zoom, the Font dialog, a mode) without becoming an
+    // edit: the modified state and the undo steps stay, and Undo undoes the writer's own edit.
+    void font_change_is_no_edit_of_the_text()
+    {
+        ShownEditor shown;
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        QTextDocument* document = editor.document();
+        editor.setPlainText(QStringLiteral("தமிழ் words\nsecond line"));
+        document->setModified(false);
+        QFont font = editor_test_font();
+        for (const int pixels : {30, 12, 44}) {
+            const qreal margin = document->documentMargin();
+            const bool modified = document->isModified();
+            const int steps = document->availableUndoSteps();
+            font.setPixelSize(pixels);
+            editor.setFont(font);
+            QVERIFY(document->documentMargin() != margin);
+            QCOMPARE(document->isModified(), modified);
+            QCOMPARE(document->availableUndoSteps(), steps);
+            if (pixels == 12) {
+                editor.moveCursor(QTextCursor::End);
+                editor.insertPlainText(QStringLiteral("!"));
+            }
+        }
+        QVERIFY(document->isModified());
+        editor.undo();
+        QCOMPARE(editor.documentText(), QStringLiteral("தமிழ் words\nsecond line"));
+        QVERIFY(!document->isModified());
+        QVERIFY(!document->isUndoAvailable());
+    }
+
     void line_spacing_percent_is_clamped()
     {
         CodeEditor editor;
