@@ -2,7 +2,7 @@
 #include "analysis/text_counts.h"
 
 #include "analysis/script_class.h"
-#include "analysis/word_scan.h"
+#include "editor/word_scan.h"
 
 #include <algorithm>
 #include <bit>

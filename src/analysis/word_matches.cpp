@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/word_matches.h"
 
-#include "analysis/words.h"
+#include "editor/words.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

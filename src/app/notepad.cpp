@@ -24,7 +24,7 @@
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "platform/xdg_places.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 #include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
@@ -146,8 +146,9 @@ void Notepad::_create_areas(const QString& program_dir, const QString& config_ho
     _document = std::make_unique<DocumentState>(_home_dir);
     _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir, host_os(), config_home});
     default_directory = _default_start_directory();
-    _autosaver =
-        std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop, _home_dir, this);
+    _autosaver = std::make_unique<Autosaver>(
+        editor->document(), *_document, [this] { return _preferences->manager().log_path(); }, *_prompts, *_desktop,
+        _home_dir, this);
     _view = std::make_unique<EditorView>(editor, *_prompts, this);
     _counters = std::make_unique<StatusCounters>(editor, status, this);
     _highlighter = std::make_unique<WordHighlighter>(editor, status);

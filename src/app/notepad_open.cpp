@@ -15,7 +15,7 @@
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 #include "ui/prompts.h"
 
 #include <QDir>

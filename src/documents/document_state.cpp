@@ -3,9 +3,9 @@
 
 #include "documents/decoding.h"
 #include "documents/document_lock.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/sandbox_access.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 
 #include <QDateTime>
 #include <QDir>

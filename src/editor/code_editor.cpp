@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/code_editor.h"
 
-#include "editor/document_text.h"
+#include "documents/document_text.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
 #include "editor/search_text.h"

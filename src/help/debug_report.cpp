@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/debug_report.h"
 
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 
 #include <QFont>
 #include <QGuiApplication>

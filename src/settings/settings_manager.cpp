@@ -5,8 +5,8 @@
 
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
-#include "documents/file_error.h"
-#include "settings/file_copy.h"
+#include "platform/file_error.h"
+#include "platform/file_copy.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // random text against a deliberately plain reference written here.
 #include "analysis/script_class.h"
 #include "analysis/text_counts.h"
-#include "analysis/words.h"
+#include "editor/words.h"
 
 #include <QFile>
 #include <QRandomGenerator>

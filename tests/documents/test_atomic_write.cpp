@@ -2,7 +2,7 @@
 #include "support/test_files.h"
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "platform/file_replace.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "editor/clickable_label.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 #include "editor/spaced_plain_text_document_layout.h"
 #include "editor_test_support.h"
 #include "support/ink_rows.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/words.h"
+#include "editor/words.h"
 
-#include "analysis/word_scan.h"
+#include "editor/word_scan.h"
 
 #include <QChar>
 
