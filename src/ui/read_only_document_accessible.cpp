@@ -23,6 +23,8 @@ public:
     {
     }
 
+    using QAccessibleWidget::text;
+
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();

@@ -284,7 +284,7 @@ private Q_SLOTS:
                 QVERIFY(QTest::qWaitForWindowExposed(menu));
                 const QRect entry = menu->actionGeometry(action);
                 QHelpEvent help(QEvent::ToolTip, entry.center(), menu->mapToGlobal(entry.center()));
-                QApplication::sendEvent(menu, &help);
+                QCoreApplication::sendEvent(menu, &help);
                 QTRY_COMPARE(QToolTip::text(), action->toolTip());
                 QToolTip::hideText();
                 menu->hide();
