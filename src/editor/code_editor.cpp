@@ -421,21 +421,16 @@ void CodeEditor::_set_viewport_margins(const QMargins& margins)
 void CodeEditor::_set_document_margin(int margin)
 {
     // The toolkit records a margin change as a format change of the document: an undo step of
-    // its own that marks the document modified, and whose undo moves the caret. The margin
-    // follows the font, not the text, so the change joins the writer's last edit, or leaves
-    // no step at all where there was no history yet.
+    // its own that marks the document modified, whose undo moves the caret, and which ends
+    // any redo. The margin follows the font, not the text: it changes only while the document
+    // has no history, and the step it leaves goes at once. Otherwise it waits, a few pixels
+    // off, until the history is gone (another document, New) and the margins are applied.
     QTextDocument* doc = document();
+    if (doc->isUndoAvailable() || doc->isRedoAvailable())
+        return;
     const bool modified = doc->isModified();
-    if (doc->isUndoAvailable()) {
-        QTextCursor joined(doc);
-        joined.joinPreviousEditBlock();
-        doc->setDocumentMargin(margin);
-        joined.endEditBlock();
-    } else {
-        // (A redo the step would have ended is ended by the toolkit either way.)
-        doc->setDocumentMargin(margin);
-        doc->clearUndoRedoStacks();
-    }
+    doc->setDocumentMargin(margin);
+    doc->clearUndoRedoStacks();
     doc->setModified(modified);
 }
 

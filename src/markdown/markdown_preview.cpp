@@ -185,10 +185,11 @@ void MarkdownPreview::_refresh_markdown_preview()
     _preview_timer.stop();
     QScrollBar* bar = _preview->verticalScrollBar();
     const int position = bar->value();
-    // A pane just shown, or given another document, keeps its place (the top, the first time);
-    // otherwise a pane at its end, also one too short to scroll yet, follows the end as the
-    // text grows.
-    const bool at_bottom = !_pane_just_shown && position >= bar->maximum() - 2;
+    // A pane just shown, or given another document, keeps its place (the top, the first time).
+    // Otherwise a pane at its end follows the end as the text grows; one too short to scroll
+    // yet does so while the writer works at the end of the document.
+    const bool at_end = bar->maximum() > 0 ? position >= bar->maximum() - 2 : _editor->textCursor().atEnd();
+    const bool at_bottom = !_pane_just_shown && at_end;
     _pane_just_shown = false;
 
     if (_preview->font() != _editor->font())

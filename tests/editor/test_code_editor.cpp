@@ -441,7 +441,7 @@ private Q_SLOTS:
     }
 
     // The document margin follows the font (zoom, the Font dialog, a mode) without becoming an
-    // edit: the modified state and the undo steps stay, and Undo undoes the writer's own edit.
+    // edit: the modified state stays, and one Undo takes back the writer's own edit.
     void font_change_is_no_edit_of_the_text()
     {
         ShownEditor shown;
@@ -451,25 +451,37 @@ private Q_SLOTS:
         editor.setPlainText(QStringLiteral("தமிழ் words\nsecond line"));
         document->setModified(false);
         QFont font = editor_test_font();
-        for (const int pixels : {30, 12, 44}) {
-            const qreal margin = document->documentMargin();
-            const bool modified = document->isModified();
-            const int steps = document->availableUndoSteps();
+        const auto wanted_margin = [&editor] {
+            const QFontMetrics metrics(editor.font());
+            return document_margin_px(metrics.height(), metrics.descent());
+        };
+        // Without history: the margin follows the font, and no step is left behind.
+        for (const int pixels : {30, 12}) {
             font.setPixelSize(pixels);
             editor.setFont(font);
-            QVERIFY(document->documentMargin() != margin);
-            QCOMPARE(document->isModified(), modified);
-            QCOMPARE(document->availableUndoSteps(), steps);
-            if (pixels == 12) {
-                editor.moveCursor(QTextCursor::End);
-                editor.insertPlainText(QStringLiteral("!"));
-            }
+            QCOMPARE(static_cast<int>(document->documentMargin()), wanted_margin());
+            QVERIFY(!document->isModified());
+            QVERIFY(!document->isUndoAvailable());
         }
+
+        // With history: the writer's edit stays the one step Undo takes back.
+        editor.moveCursor(QTextCursor::End);
+        editor.insertPlainText(QStringLiteral("!"));
+        font.setPixelSize(44);
+        editor.setFont(font);
         QVERIFY(document->isModified());
         editor.undo();
         QCOMPARE(editor.documentText(), QStringLiteral("தமிழ் words\nsecond line"));
         QVERIFY(!document->isModified());
         QVERIFY(!document->isUndoAvailable());
+        QVERIFY(document->isRedoAvailable());
+        editor.redo();
+        QCOMPARE(editor.documentText(), QStringLiteral("தமிழ் words\nsecond line!"));
+
+        // Once the history is gone, the margin catches up.
+        editor.setPlainText(QStringLiteral("new document"));
+        editor.setLineSpacingPercent(100);
+        QCOMPARE(static_cast<int>(document->documentMargin()), wanted_margin());
     }
 
     void line_spacing_percent_is_clamped()

@@ -208,8 +208,9 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), old_maximum / 2);
     }
 
-    // A short page, with nothing to scroll, is at its end: typing at the end of the document
-    // keeps the growing page at its end. A newly shown pane opens at the top all the same.
+    // A short page, with nothing to scroll, follows the end as it grows while the writer types
+    // at the end of the document, and stays at the top for text that comes elsewhere. A newly
+    // shown pane opens at the top all the same.
     void a_short_pane_follows_the_end_as_it_grows()
     {
         Area a;
@@ -232,6 +233,19 @@ private Q_SLOTS:
             QVERIFY(bar->maximum() > 0);
             QCOMPARE(bar->value(), bar->maximum());
         }
+
+        Area c;
+        c.editor->setPlainText(QStringLiteral("# Short"));
+        c.preview_command.setChecked(true);
+        bar = c.browser->verticalScrollBar();
+        QCOMPARE(bar->maximum(), 0);
+        c.editor->moveCursor(QTextCursor::Start);
+        QTextCursor elsewhere(c.editor->document());
+        elsewhere.movePosition(QTextCursor::End);
+        elsewhere.insertText(QStringLiteral("\n\nமேலும் ஒரு வரி, one more line").repeated(120));
+        c.preview._refresh_markdown_preview();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
     }
 
     void refreshing_a_hidden_pane_says_so()

@@ -193,7 +193,7 @@ private Q_SLOTS:
             caret.setPosition(3);
             editor->setTextCursor(caret);
             const QString text = editor->documentText();
-            const int steps = document->availableUndoSteps();
+            const bool undo = document->isUndoAvailable();
 
             const int font_size = editor->font().pointSize();
             rig.trigger(qPrintable(edited ? then : command));
@@ -201,13 +201,15 @@ private Q_SLOTS:
 
             QCOMPARE(document->isModified(), edited);
             QCOMPARE(rig.window->windowTitle().startsWith(QStringLiteral("mixed.txt*")), edited);
-            QCOMPARE(document->availableUndoSteps(), steps);
+            QCOMPARE(document->isUndoAvailable(), undo);
             QCOMPARE(editor->documentText(), text);
             QCOMPARE(editor->textCursor().position(), 3);
         }
+        // One Undo takes back the writer's edit, and nothing is left to undo.
         rig.trigger("undo_act");
         QCOMPARE(editor->documentText(), QStringLiteral("தமிழ் words\nsecond line\n"));
         QVERIFY(!document->isModified());
+        QVERIFY(!document->isUndoAvailable());
     }
 
     void a_damaged_preset_is_replaced_data()
