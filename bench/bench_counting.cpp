@@ -7,7 +7,7 @@
 // measured too, to show where the time goes.
 #include "analysis/script_class.h"
 #include "analysis/text_counts.h"
-#include "analysis/words.h"
+#include "editor/words.h"
 
 #include <QChar>
 #include <QFile>

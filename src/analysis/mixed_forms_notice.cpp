@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/mixed_forms_notice.h"
 
-#include "analysis/unicode_forms.h"
+#include "editor/unicode_forms.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

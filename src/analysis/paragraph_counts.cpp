@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/paragraph_counts.h"
 
+#include "editor/kept_word_count.h"
+
 #include <QTextBlock>
 #include <QTextBlockUserData>
 #include <QTextDocument>
@@ -35,7 +37,7 @@ namespace {
 
 // One paragraph's summary, counted in the shared totals for exactly as long as it is attached
 // to its paragraph.
-class ParagraphSummaryData final : public QTextBlockUserData {
+class ParagraphSummaryData final : public KeptWordCount {
 public:
     ParagraphSummaryData(std::shared_ptr<ParagraphCounts::Totals> totals, const TextSummary& summary,
                          bool runs_on)
@@ -51,6 +53,10 @@ public:
 
     const TextSummary& summary() const noexcept { return _summary; }
     bool followed() const noexcept { return _totals->followed; }
+    std::optional<qsizetype> kept_word_count() const override
+    {
+        return followed() ? std::optional<qsizetype>(_summary.words) : std::nullopt;
+    }
     void set_runs_on(bool runs_on) noexcept
     {
         _totals->sentences_run_on += qsizetype(runs_on) - qsizetype(_runs_on);

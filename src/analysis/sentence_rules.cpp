@@ -2,8 +2,8 @@
 #include "analysis/sentence_rules.h"
 
 #include "analysis/letter_clusters.h"
-#include "analysis/word_scan.h"
-#include "analysis/words.h"
+#include "editor/word_scan.h"
+#include "editor/words.h"
 
 #include <QChar>
 

@@ -91,6 +91,8 @@ void StatusCounters::apply_preferences(const Preferences& p)
     _show_counter_labels();
     _reading_time_enabled = p.reading_time_enabled;
     reading_time_label->setVisible(_reading_time_enabled);
+    if (!_reading_time_enabled)
+        reading_time_label->clear();
     _tamil_reading_wpm = p.tamil_reading_wpm;
     _english_reading_wpm = p.english_reading_wpm;
 }
@@ -114,8 +116,12 @@ void StatusCounters::_show_counter_labels()
         {chars_label, _status_show_chars}, {line_label, _status_show_line},
         {col_label, _status_show_col},
     };
-    for (const auto& [label, shown] : labels)
+    // A hidden counter keeps no stale number: it is filled again when it comes back.
+    for (const auto& [label, shown] : labels) {
         label->setVisible(shown);
+        if (!shown)
+            label->clear();
+    }
 }
 
 ReadingSpeeds StatusCounters::_reading_speeds() const

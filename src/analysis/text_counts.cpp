@@ -3,8 +3,8 @@
 
 #include "analysis/script_class.h"
 #include "analysis/sentence_rules.h"
-#include "analysis/unicode_forms.h"
-#include "analysis/word_scan.h"
+#include "editor/unicode_forms.h"
+#include "editor/word_scan.h"
 
 #include <algorithm>
 #include <bit>

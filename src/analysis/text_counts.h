@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/preference_defaults.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,8 +30,6 @@ CounterFlags status_counter_flags(bool show_words, bool show_sentences, bool sho
 
 // Reading speeds in words per minute. Callers pass the normalised preferences; a value below 1
 // is read as 1. Words of class Other are read at OTHER_READING_WPM.
-inline constexpr int DEFAULT_TAMIL_READING_WPM = 150;
-inline constexpr int DEFAULT_ENGLISH_READING_WPM = 250;
 struct ReadingSpeeds {
     int tamil_wpm = DEFAULT_TAMIL_READING_WPM;
     int english_wpm = DEFAULT_ENGLISH_READING_WPM;

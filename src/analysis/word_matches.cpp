@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/word_matches.h"
 
-#include "analysis/words.h"
-#include "find/canonical_search.h"
+#include "editor/words.h"
+#include "analysis/canonical_search.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -43,6 +43,14 @@ QAction* Notepad::_new_action(QAction* Notepad::*field, const char* name, const 
     return action;
 }
 
+QAction* Notepad::_new_doc_action(QAction* Notepad::*field, const char* name, const QString& label,
+                                  const QKeySequence& shortcut)
+{
+    QAction* action = _new_action(field, name, label, shortcut);
+    _document_commands.append(action);
+    return action;
+}
+
 QAction* Notepad::_new_toggle(QAction* Notepad::*field, const char* name, const QString& label, bool checked,
                               const QKeySequence& shortcut)
 {
@@ -76,14 +84,16 @@ void Notepad::_create_actions()
             &QAction::triggered, this, &Notepad::new_window);
     connect(_new_action(&Notepad::open_act, "open_act", QStringLiteral("Open…"), QKeySequence::Open),
             &QAction::triggered, this, &Notepad::open_file);
-    connect(_new_action(&Notepad::save_act, "save_act", QStringLiteral("&Save"), QKeySequence::Save),
+    connect(_new_doc_action(&Notepad::save_act, "save_act", QStringLiteral("&Save"), QKeySequence::Save),
             &QAction::triggered, this, [this] { save_file(); });
-    connect(_new_action(&Notepad::save_as_act, "save_as_act", QStringLiteral("Save &As…"),
-                        QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
+    connect(_new_doc_action(&Notepad::save_as_act, "save_as_act", QStringLiteral("Save &As…"),
+                            QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, [this] { save_file_as(); });
     _pdf_export->set_commands(
-        _new_action(&Notepad::export_text_pdf_act, "export_text_pdf_act", QStringLiteral("Export Text to PDF\u2026")),
-        _new_action(&Notepad::export_md_pdf_act, "export_md_pdf_act", QStringLiteral("Export Markdown to PDF\u2026")));
+        _new_doc_action(&Notepad::export_text_pdf_act, "export_text_pdf_act",
+                        QStringLiteral("Export Text to PDF\u2026")),
+        _new_doc_action(&Notepad::export_md_pdf_act, "export_md_pdf_act",
+                        QStringLiteral("Export Markdown to PDF\u2026")));
     connect(_new_action(&Notepad::exit_act, "exit_act", QStringLiteral("E&xit"), platform.quit_shortcut()),
             &QAction::triggered, this, &Notepad::close);
     QAction* view_recovery = _new_action(&Notepad::view_recovery_folder_act, "view_recovery_folder_act",
@@ -98,25 +108,29 @@ void Notepad::_create_actions()
     connect(empty_recovery, &QAction::triggered, _autosaver.get(), &Autosaver::_empty_recovery_folder);
 
     // Edit: the editor's own operations.
-    connect(_new_action(&Notepad::undo_act, "undo_act", QStringLiteral("Undo"), QKeySequence::Undo),
+    connect(_new_doc_action(&Notepad::undo_act, "undo_act", QStringLiteral("Undo"), QKeySequence::Undo),
             &QAction::triggered, editor, &CodeEditor::undo);
-    connect(_new_action(&Notepad::redo_act, "redo_act", QStringLiteral("Redo"), QKeySequence::Redo),
+    connect(_new_doc_action(&Notepad::redo_act, "redo_act", QStringLiteral("Redo"), QKeySequence::Redo),
             &QAction::triggered, editor, &CodeEditor::redo);
-    connect(_new_action(&Notepad::cut_act, "cut_act", QStringLiteral("Cut"), QKeySequence::Cut), &QAction::triggered,
-            editor, &CodeEditor::cut);
+    connect(_new_doc_action(&Notepad::cut_act, "cut_act", QStringLiteral("Cut"), QKeySequence::Cut),
+            &QAction::triggered, editor, &CodeEditor::cut);
     connect(_new_action(&Notepad::copy_act, "copy_act", QStringLiteral("Copy"), QKeySequence::Copy),
             &QAction::triggered, editor, &CodeEditor::copy);
-    connect(_new_action(&Notepad::paste_act, "paste_act", QStringLiteral("Paste"), QKeySequence::Paste),
+    connect(_new_doc_action(&Notepad::paste_act, "paste_act", QStringLiteral("Paste"), QKeySequence::Paste),
             &QAction::triggered, editor, &CodeEditor::paste);
     // Edit: find, replace and web search.
-    connect(_new_action(&Notepad::find_act, "find_act", QStringLiteral("Find…"), QKeySequence::Find),
+    connect(_new_doc_action(&Notepad::find_act, "find_act", QStringLiteral("Find…"), QKeySequence::Find),
             &QAction::triggered, _find.get(), &FindReplace::find_text);
-    connect(_new_action(&Notepad::find_next_act, "find_next_act", QStringLiteral("Find Next"),
-                        QKeySequence(QStringLiteral("F3"))),
+    connect(_new_doc_action(&Notepad::find_next_act, "find_next_act", QStringLiteral("Find Next"),
+                            QKeySequence(QStringLiteral("F3"))),
             &QAction::triggered, _find.get(), &FindReplace::find_next);
-    connect(_new_action(&Notepad::replace_act, "replace_act", QStringLiteral("Replace…"), QKeySequence::Replace),
+    // Where the platform binds no key to Replace (a bare X11 session, several desktops), Ctrl+H.
+    const QKeySequence replace_key = QKeySequence::keyBindings(QKeySequence::Replace).isEmpty()
+        ? QKeySequence(QStringLiteral("Ctrl+H"))
+        : QKeySequence(QKeySequence::Replace);
+    connect(_new_doc_action(&Notepad::replace_act, "replace_act", QStringLiteral("Replace…"), replace_key),
             &QAction::triggered, _find.get(), &FindReplace::replace_text);
-    connect(_new_action(&Notepad::replace_all_act, "replace_all_act", QStringLiteral("Replace All…")),
+    connect(_new_doc_action(&Notepad::replace_all_act, "replace_all_act", QStringLiteral("Replace All…")),
             &QAction::triggered, _find.get(), &FindReplace::replace_all);
     connect(_new_action(&Notepad::search_web_act, "search_web_act", QStringLiteral("Search with Google"),
                         QKeySequence(QStringLiteral("Ctrl+E"))),
@@ -190,42 +204,42 @@ void Notepad::_create_actions()
     // Edit and Markdown: the commands that change the text in one step.
     MarkdownEditing::Commands md;
     const auto key = [](const char* text) { return QKeySequence(QLatin1String(text)); };
-    md.goto_line = _new_action(&Notepad::goto_act, "goto_act", QStringLiteral("Go To…"), key("Ctrl+G"));
-    md.time_date = _new_action(&Notepad::time_date_act, "time_date_act", QStringLiteral("Time/Date"), key("F5"));
-    md.collapse_blank_lines = _new_action(&Notepad::collapse_blank_lines_act, "collapse_blank_lines_act",
-                                          QStringLiteral("Collapse Blank Lines"));
-    md.insert_blank_lines = _new_action(&Notepad::insert_blank_lines_act, "insert_blank_lines_act",
-                                        QStringLiteral("Insert Blank Lines"));
-    md.normalize_unicode = _new_action(&Notepad::normalize_unicode_act, "normalize_unicode_act",
-                                       QStringLiteral("Normalize Unicode (NFC)"));
+    md.goto_line = _new_doc_action(&Notepad::goto_act, "goto_act", QStringLiteral("Go To…"), key("Ctrl+G"));
+    md.time_date = _new_doc_action(&Notepad::time_date_act, "time_date_act", QStringLiteral("Time/Date"), key("F5"));
+    md.collapse_blank_lines = _new_doc_action(&Notepad::collapse_blank_lines_act, "collapse_blank_lines_act",
+                                              QStringLiteral("Collapse Blank Lines"));
+    md.insert_blank_lines = _new_doc_action(&Notepad::insert_blank_lines_act, "insert_blank_lines_act",
+                                            QStringLiteral("Insert Blank Lines"));
+    md.normalize_unicode = _new_doc_action(&Notepad::normalize_unicode_act, "normalize_unicode_act",
+                                           QStringLiteral("Normalize Unicode (NFC)"));
     md.headings = {
-        _new_action(&Notepad::insert_h1_act, "insert_h1_act", QStringLiteral("Heading 1"), key("Ctrl+1")),
-        _new_action(&Notepad::insert_h2_act, "insert_h2_act", QStringLiteral("Heading 2"), key("Ctrl+2")),
-        _new_action(&Notepad::insert_h3_act, "insert_h3_act", QStringLiteral("Heading 3"), key("Ctrl+3")),
-        _new_action(&Notepad::insert_h4_act, "insert_h4_act", QStringLiteral("Heading 4"), key("Ctrl+4")),
-        _new_action(&Notepad::insert_h5_act, "insert_h5_act", QStringLiteral("Heading 5"), key("Ctrl+5")),
-        _new_action(&Notepad::insert_h6_act, "insert_h6_act", QStringLiteral("Heading 6"), key("Ctrl+6")),
+        _new_doc_action(&Notepad::insert_h1_act, "insert_h1_act", QStringLiteral("Heading 1"), key("Ctrl+1")),
+        _new_doc_action(&Notepad::insert_h2_act, "insert_h2_act", QStringLiteral("Heading 2"), key("Ctrl+2")),
+        _new_doc_action(&Notepad::insert_h3_act, "insert_h3_act", QStringLiteral("Heading 3"), key("Ctrl+3")),
+        _new_doc_action(&Notepad::insert_h4_act, "insert_h4_act", QStringLiteral("Heading 4"), key("Ctrl+4")),
+        _new_doc_action(&Notepad::insert_h5_act, "insert_h5_act", QStringLiteral("Heading 5"), key("Ctrl+5")),
+        _new_doc_action(&Notepad::insert_h6_act, "insert_h6_act", QStringLiteral("Heading 6"), key("Ctrl+6")),
     };
-    md.unordered_list = _new_action(&Notepad::insert_ul_act, "insert_ul_act", QStringLiteral("Unordered List"));
-    md.ordered_list = _new_action(&Notepad::insert_ol_act, "insert_ol_act", QStringLiteral("Ordered List"));
-    md.checkbox = _new_action(&Notepad::insert_checkbox_act, "insert_checkbox_act", QStringLiteral("Checkbox"));
-    md.emphasis = _new_action(&Notepad::insert_emphasis_act, "insert_emphasis_act",
-                              QStringLiteral("Emphasis (Italic)"), key("Ctrl+I"));
-    md.strong = _new_action(&Notepad::insert_strong_act, "insert_strong_act", QStringLiteral("Strong (Bold)"),
-                            key("Ctrl+B"));
-    md.strong_emphasis = _new_action(&Notepad::insert_strong_emphasis_act, "insert_strong_emphasis_act",
-                                     QStringLiteral("Strong Emphasis (Bold Italic)"), key("Ctrl+Shift+B"));
-    md.highlight = _new_action(&Notepad::insert_highlight_act, "insert_highlight_act", QStringLiteral("Highlight"));
-    md.strikethrough = _new_action(&Notepad::insert_strikethrough_act, "insert_strikethrough_act",
-                                   QStringLiteral("Strikethrough"));
-    md.quote = _new_action(&Notepad::insert_quote_act, "insert_quote_act", QStringLiteral("Quote"));
-    md.code_block = _new_action(&Notepad::insert_code_block_act, "insert_code_block_act", QStringLiteral("Code Block"),
-                                key("Ctrl+Shift+K"));
-    md.image = _new_action(&Notepad::insert_image_act, "insert_image_act", QStringLiteral("Image..."));
-    md.hyperlink = _new_action(&Notepad::insert_hyperlink_act, "insert_hyperlink_act", QStringLiteral("Hyperlink..."),
-                               key("Ctrl+K"));
-    md.horizontal_rule = _new_action(&Notepad::insert_hr_act, "insert_hr_act", QStringLiteral("Horizontal Rule"));
-    md.table = _new_action(&Notepad::insert_table_act, "insert_table_act", QStringLiteral("Table Template"));
+    md.unordered_list = _new_doc_action(&Notepad::insert_ul_act, "insert_ul_act", QStringLiteral("Unordered List"));
+    md.ordered_list = _new_doc_action(&Notepad::insert_ol_act, "insert_ol_act", QStringLiteral("Ordered List"));
+    md.checkbox = _new_doc_action(&Notepad::insert_checkbox_act, "insert_checkbox_act", QStringLiteral("Checkbox"));
+    md.emphasis = _new_doc_action(&Notepad::insert_emphasis_act, "insert_emphasis_act",
+                                  QStringLiteral("Emphasis (Italic)"), key("Ctrl+I"));
+    md.strong = _new_doc_action(&Notepad::insert_strong_act, "insert_strong_act", QStringLiteral("Strong (Bold)"),
+                                key("Ctrl+B"));
+    md.strong_emphasis = _new_doc_action(&Notepad::insert_strong_emphasis_act, "insert_strong_emphasis_act",
+                                         QStringLiteral("Strong Emphasis (Bold Italic)"), key("Ctrl+Shift+B"));
+    md.highlight = _new_doc_action(&Notepad::insert_highlight_act, "insert_highlight_act", QStringLiteral("Highlight"));
+    md.strikethrough = _new_doc_action(&Notepad::insert_strikethrough_act, "insert_strikethrough_act",
+                                       QStringLiteral("Strikethrough"));
+    md.quote = _new_doc_action(&Notepad::insert_quote_act, "insert_quote_act", QStringLiteral("Quote"));
+    md.code_block = _new_doc_action(&Notepad::insert_code_block_act, "insert_code_block_act",
+                                    QStringLiteral("Code Block"), key("Ctrl+Shift+K"));
+    md.image = _new_doc_action(&Notepad::insert_image_act, "insert_image_act", QStringLiteral("Image..."));
+    md.hyperlink = _new_doc_action(&Notepad::insert_hyperlink_act, "insert_hyperlink_act",
+                                   QStringLiteral("Hyperlink..."), key("Ctrl+K"));
+    md.horizontal_rule = _new_doc_action(&Notepad::insert_hr_act, "insert_hr_act", QStringLiteral("Horizontal Rule"));
+    md.table = _new_doc_action(&Notepad::insert_table_act, "insert_table_act", QStringLiteral("Table Template"));
     _markdown->set_commands(md);
     QAction* preview_command = _new_toggle(&Notepad::markdown_preview_act, "markdown_preview_act",
                                            QStringLiteral("Preview"), false, key("Ctrl+Shift+M"));
@@ -336,7 +350,6 @@ void Notepad::_create_menus()
     settings_menu->addSeparator();
     settings_menu->addAction(appearance_act);
     QMenu* save_presets = settings_menu->addMenu(QStringLiteral("Save Current Settings to"));
-    save_presets->setToolTipsVisible(true);
     save_presets->addActions({save_as_solveli_preset_act, save_as_engineer_preset_act});
     settings_menu->addSeparator();
     settings_menu->addAction(keyboards_act);
@@ -347,12 +360,15 @@ void Notepad::_create_menus()
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
-    help->setToolTipsVisible(true);
     help->addActions({solveli_act, engineer_act});
     help->addSeparator();
     help->addAction(debug_info_act);
     help->addSeparator();
     help->addActions({releases_act, about_act});
+
+    // A menu shows the tooltip of each command that carries one of its own (the others none).
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        menu->setToolTipsVisible(true);
 
     status->installEventFilter(this);
 }

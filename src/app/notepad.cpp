@@ -25,13 +25,14 @@
 #include "find/find_replace.h"
 #include "platform/platform_integration.h"
 #include "platform/xdg_places.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 #include "settings/mode_presets.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"
 #include "ui/desktop.h"
 #include "ui/file_dialog_guard.h"
 #include "ui/qt_prompts.h"
+#include "ui/read_only_document_accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,6 +75,7 @@ Notepad::Notepad(std::optional<QString> initial_file, bool restore_last_session,
     editor = new CodeEditor(this);
     preview = new QTextBrowser(this);
     preview->setObjectName(QStringLiteral("markdownPreview"));
+    present_as_read_only_document(preview, QStringLiteral("Preview"));
     preview->hide();
     editor_splitter = new QSplitter(Qt::Horizontal, this);
     editor_splitter->addWidget(editor);
@@ -145,8 +147,9 @@ void Notepad::_create_areas(const QString& program_dir, const QString& config_ho
     _document = std::make_unique<DocumentState>(_home_dir);
     _preferences = std::make_unique<PreferencesStore>(SettingsPlaces{program_dir, _home_dir, host_os(), config_home});
     default_directory = _default_start_directory();
-    _autosaver =
-        std::make_unique<Autosaver>(editor, *_document, _preferences->manager(), *_prompts, *_desktop, _home_dir, this);
+    _autosaver = std::make_unique<Autosaver>(
+        editor->document(), *_document, [this] { return _preferences->manager().log_path(); }, *_prompts, *_desktop,
+        _home_dir, this);
     _view = std::make_unique<EditorView>(editor, *_prompts, this);
     _counters = std::make_unique<StatusCounters>(editor, status, this);
     _highlighter = std::make_unique<WordHighlighter>(editor, status);

@@ -199,6 +199,10 @@ private:
     // A command stored in `field`, named `name` (the field's name) so tests and tools find it.
     QAction* _new_action(QAction* Notepad::*field, const char* name, const QString& label,
                          const QKeySequence& shortcut = {});
+    // The same for a command marked as one that changes, saves or exports the document: the
+    // loading state turns every such command off (`_document_commands`).
+    QAction* _new_doc_action(QAction* Notepad::*field, const char* name, const QString& label,
+                             const QKeySequence& shortcut = {});
     QAction* _new_toggle(QAction* Notepad::*field, const char* name, const QString& label, bool checked,
                          const QKeySequence& shortcut = {});
     // One entry of a one-of-N menu: its command, name, label and the value it stands for.
@@ -322,6 +326,8 @@ private:
     QMenu* _status_bar_menu = nullptr;
     QList<QShortcut*> _font_shortcuts;
     QList<QShortcut*> _plain_paste_shortcuts;
+    // The commands made by `_new_doc_action`, in the order made.
+    QList<QAction*> _document_commands;
 
     // --- Start-up
     std::optional<QString> _initial_file;

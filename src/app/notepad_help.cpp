@@ -53,6 +53,7 @@ void Notepad::_show_debug_info()
     gather_system_facts(inputs);
     inputs.keyboard_layouts = _keyboard->fresh_installed_imes();
     take_settings(inputs, _preference_values());
+    take_editor_font(inputs, editor->font(), editor->logicalDpiY());
     inputs.word_wrap = editor->lineWrapMode() != QPlainTextEdit::NoWrap;
 
     const SettingsManager& settings = _preferences->manager();

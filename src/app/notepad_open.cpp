@@ -15,8 +15,8 @@
 #include "documents/sandbox_access.h"
 #include "editor/code_editor.h"
 #include "editor/editor_view.h"
+#include "platform/app_data.h"
 #include "platform/regular_file.h"
-#include "settings/app_data.h"
 #include "ui/prompts.h"
 
 #include <QDir>
@@ -243,17 +243,8 @@ void Notepad::_set_loading_state(bool loading)
     // Nothing may change or write the document until its text is all in: the editor takes no
     // input, the commands that edit, save or export it are off, and autosave writes nothing.
     editor->setReadOnly(loading);
-    for (QAction* command :
-         {save_act, save_as_act, export_text_pdf_act, export_md_pdf_act, undo_act, redo_act, cut_act, paste_act,
-          find_act, find_next_act, replace_act, replace_all_act, goto_act, time_date_act, collapse_blank_lines_act,
-          insert_blank_lines_act, normalize_unicode_act, insert_h1_act, insert_h2_act, insert_h3_act, insert_h4_act,
-          insert_h5_act, insert_h6_act, insert_ul_act, insert_ol_act, insert_checkbox_act, insert_emphasis_act,
-          insert_strong_act, insert_strong_emphasis_act, insert_highlight_act, insert_strikethrough_act,
-          insert_quote_act, insert_code_block_act, insert_image_act, insert_hyperlink_act, insert_hr_act,
-          insert_table_act}) {
-        if (command)
-            command->setEnabled(!loading);
-    }
+    for (QAction* command : std::as_const(_document_commands))
+        command->setEnabled(!loading);
     _autosaver->hold_writes(loading);
     _update_title();
 }

@@ -8,7 +8,7 @@
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
 #include "documents/document_state.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
 #include "documents/saving.h"

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/version.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace kavrel {
 
-inline constexpr char VERSION[] = "2026.087";
 inline constexpr char NEW_WINDOW_FLAG[] = "--new-window-empty";
 inline constexpr char APP_USER_MODEL_ID[] = "ostrevan.kavrel";
 

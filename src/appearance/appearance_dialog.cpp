@@ -70,9 +70,12 @@ QPushButton* info_button(const QString& hint, const QString& name)
     QPushButton* button = plain_button(QStringLiteral("\u24d8"), name);
     button->setFlat(true);
     button->setFixedSize(INFO_BUTTON_SIZE, INFO_BUTTON_SIZE);
-    button->setStyleSheet(QStringLiteral("color: #0078d4; font-size: 14px; padding: 0; border: none;"));
+    // Borderless, except for the outline that shows a keyboard user where the focus is.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #0078d4; font-size: 14px; padding: 0; border: none; }"
+                                         " QPushButton:focus { border: 1px dotted #0078d4; }"));
     button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space shows the hint; a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     QObject::connect(button, &QPushButton::clicked, button, [button, hint] {
         QToolTip::showText(button->mapToGlobal(button->rect().bottomLeft()), hint, button);
     });

@@ -88,11 +88,6 @@ ThemeColors custom_colors(const QString& background, const QString& text)
 
 } // namespace
 
-bool is_dark_color(const QColor& color)
-{
-    return color.lightness() < 128;
-}
-
 QColor color_sample_text(const QColor& background)
 {
     return background.lightness() > 140 ? QColor(0, 0, 0) : QColor(255, 255, 255);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/preference_defaults.h"
+#include "ui/dark_color.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -8,12 +11,6 @@
 #include <optional>
 
 namespace kavrel {
-
-inline constexpr char DEFAULT_CUSTOM_BACKGROUND[] = "#202124";
-inline constexpr char DEFAULT_CUSTOM_TEXT[] = "#f1f3f4";
-
-// A colour counts as dark when its HSL lightness (QColor::lightness, 0-255) is below 128.
-bool is_dark_color(const QColor& color);
 
 // The text colour of a colour sample shown on `background`: black when its lightness is above
 // 140, white otherwise. The bar sits higher than the dark-mode line, so mid greys get white.

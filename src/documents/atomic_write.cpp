@@ -2,8 +2,8 @@
 #include "documents/atomic_write.h"
 
 #include "documents/decoding.h"
-#include "documents/file_error.h"
 #include "documents/left_temporaries.h"
+#include "platform/file_error.h"
 #include "platform/file_replace.h"
 #include "platform/regular_file.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/autosave_log.h"
 
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "platform/regular_file.h"
 
 #include <QCoreApplication>

@@ -5,13 +5,12 @@
 #include "documents/autosave_files.h"
 #include "documents/autosave_log.h"
 #include "documents/document_state.h"
+#include "documents/document_text.h"
 #include "documents/recovery_copies.h"
 #include "documents/sandbox_access.h"
 #include "documents/saving.h"
-#include "editor/code_editor.h"
 #include "platform/monotonic_clock.h"
-#include "settings/app_data.h"
-#include "settings/settings_manager.h"
+#include "platform/app_data.h"
 #include "ui/check_marks.h"
 #include "ui/desktop.h"
 #include "ui/prompts.h"
@@ -24,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <exception>
@@ -70,11 +70,11 @@ bool run_detached(std::function<void()> work)
 
 } // namespace
 
-Autosaver::Autosaver(CodeEditor* editor, DocumentState& document, const SettingsManager& settings, Prompts& prompts,
-                     Desktop& desktop, QString home_dir, QWidget* dialog_parent)
-    : _editor(editor)
+Autosaver::Autosaver(QTextDocument* text, DocumentState& document, std::function<QString()> log_path,
+                     Prompts& prompts, Desktop& desktop, QString home_dir, QWidget* dialog_parent)
+    : _text(text)
     , _document(document)
-    , _settings(settings)
+    , _log_path(std::move(log_path))
     , _prompts(prompts)
     , _desktop(desktop)
     , _home_dir(std::move(home_dir))
@@ -99,7 +99,12 @@ Autosaver::Autosaver(CodeEditor* editor, DocumentState& document, const Settings
 
     // Every change of the text, loads included, so that an autosave that finishes can tell
     // whether what it wrote is still what the editor holds.
-    connect(_editor->document(), &QTextDocument::contentsChanged, this, [this] { ++_document_edits; });
+    connect(_text, &QTextDocument::contentsChanged, this, [this] { ++_document_edits; });
+}
+
+QString Autosaver::_document_text() const
+{
+    return separators_to_line_feeds(_text->toRawText());
 }
 
 Autosaver::~Autosaver()
@@ -165,7 +170,7 @@ void Autosaver::_autosave()
 {
     if (_writes_held)
         return;
-    QTextDocument* document = _editor->document();
+    QTextDocument* document = _text;
     if (!_document.current_path) {
         if (document->isModified())
             _recovery_write();
@@ -191,7 +196,7 @@ void Autosaver::_autosave()
         _on_autosave_failure(error);
         return;
     }
-    const QString text = _editor->documentText();
+    const QString text = _document_text();
     // Inside the sandbox the file is written in place through its grant; what the record of
     // that write says about the window is taken here, not read from the worker.
     const bool sandboxed = _macos_is_sandboxed();
@@ -255,7 +260,7 @@ void Autosaver::_on_autosave_success()
     _autosave_in_progress = false;
     _autosave_started_at = 0.0;
     if (_document_edits == _autosave_snapshot_edits)
-        _editor->document()->setModified(false);
+        _text->setModified(false);
     // The file holds the replacement characters now.
     _document.set_damage(std::nullopt, QString());
     Q_EMIT title_changed();
@@ -273,9 +278,9 @@ void Autosaver::_on_autosave_failure(const FileError& exc)
 {
     _autosave_in_progress = false;
     _autosave_started_at = 0.0;
-    _editor->document()->setModified(true);
+    _text->setModified(true);
     _write_autosave_log(autosave_failed_log_message(exc, _document.current_path));
-    const std::optional<QString> copy = _write_failure_copy(_editor->documentText());
+    const std::optional<QString> copy = _write_failure_copy(_document_text());
     _stop_autosave();
     if (_autosave_failure_reported)
         return;
@@ -340,7 +345,7 @@ void Autosaver::_recovery_write()
             QDir(*folder).filePath(recovery_file_name(QCoreApplication::applicationPid(), random_recovery_number())));
     }
     const QString path = *_recovery_path;
-    const QString text = _editor->documentText();
+    const QString text = _document_text();
     _recovery_in_progress = true;
     const bool started = run_detached([link = _background_link.handle(), path, text] {
         bool written = false;
@@ -437,7 +442,7 @@ void Autosaver::_autosave_watchdog_check()
     const double elapsed = now - _autosave_started_at;
     _autosave_in_progress = false;
     _autosave_started_at = 0.0;
-    _editor->document()->setModified(true);
+    _text->setModified(true);
     // The hung write can no longer commit, whenever it wakes up.
     _document.next_save_generation();
     _write_autosave_log(watchdog_log_message(elapsed, autosave_watchdog_threshold_seconds(_autosave_interval_minutes),
@@ -456,7 +461,7 @@ void Autosaver::_log_sandbox_save(const QString& kind, const QString& io_path, c
 
 void Autosaver::_write_autosave_log(const QString& message) const
 {
-    write_autosave_log(_settings.log_path(), message);
+    write_autosave_log(_log_path(), message);
 }
 
 } // namespace kavrel

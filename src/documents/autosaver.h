@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/worker_link.h"
 
 #include <QObject>
@@ -12,16 +12,15 @@
 #include <optional>
 
 class QActionGroup;
+class QTextDocument;
 class QTimer;
 class QWidget;
 
 namespace kavrel {
 
-class CodeEditor;
 class Desktop;
 class DocumentState;
 class Prompts;
-class SettingsManager;
 
 // Autosave, recovery copies, failure copies, the watchdog and the autosave log of one window.
 //
@@ -52,7 +51,8 @@ Q_SIGNALS:
     void save_as_requested();
 
 public:
-    Autosaver(CodeEditor* editor, DocumentState& document, const SettingsManager& settings, Prompts& prompts,
+    // `text` is the editor's document; `log_path` gives the path of today's autosave log.
+    Autosaver(QTextDocument* text, DocumentState& document, std::function<QString()> log_path, Prompts& prompts,
               Desktop& desktop, QString home_dir, QWidget* dialog_parent);
     ~Autosaver() override;
 
@@ -128,9 +128,12 @@ private:
     // The app data folder, or none when it does not exist and could not be created.
     std::optional<QString> _existing_app_data_dir() const;
 
-    CodeEditor* _editor;
+    // The text as a write takes it (`documentText` of the editor).
+    QString _document_text() const;
+
+    QTextDocument* _text;
     DocumentState& _document;
-    const SettingsManager& _settings;
+    std::function<QString()> _log_path;
     Prompts& _prompts;
     Desktop& _desktop;
     QString _home_dir;

@@ -3,7 +3,7 @@
 
 #include "documents/atomic_write.h"
 #include "documents/autosave_files.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "documents/document_loader.h"
 
 #include "documents/decoding.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/paths.h"
 #include "documents/sandbox_access.h"
 #include "platform/regular_file.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/document_lock.h"
 
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/paths.h"
 
 #include <QCryptographicHash>

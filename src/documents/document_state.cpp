@@ -3,10 +3,10 @@
 
 #include "documents/decoding.h"
 #include "documents/document_lock.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/sandbox_access.h"
+#include "platform/app_data.h"
 #include "platform/regular_file.h"
-#include "settings/app_data.h"
 
 #include <QDateTime>
 #include <QDir>

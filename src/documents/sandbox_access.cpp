@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/sandbox_access.h"
 
-#include "app/startup.h"
+#include "platform/version.h"
 #include "documents/autosave_log.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "platform/file_replace.h"
 #include "platform/platform_integration.h"
 #include "ui/desktop.h"

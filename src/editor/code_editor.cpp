@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/code_editor.h"
 
-#include "editor/document_text.h"
+#include "documents/document_text.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
 #include "editor/search_text.h"
@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -417,6 +418,22 @@ void CodeEditor::_set_viewport_margins(const QMargins& margins)
         setViewportMargins(margins);
 }
 
+void CodeEditor::_set_document_margin(int margin)
+{
+    // The toolkit records a margin change as a format change of the document: an undo step of
+    // its own that marks the document modified, whose undo moves the caret, and which ends
+    // any redo. The margin follows the font, not the text: it changes only while the document
+    // has no history, and the step it leaves goes at once. Otherwise it waits, a few pixels
+    // off, until the history is gone (another document, New) and the margins are applied.
+    QTextDocument* doc = document();
+    if (doc->isUndoAvailable() || doc->isRedoAvailable())
+        return;
+    const bool modified = doc->isModified();
+    doc->setDocumentMargin(margin);
+    doc->clearUndoRedoStacks();
+    doc->setModified(modified);
+}
+
 void CodeEditor::_apply_viewport_margins()
 {
     // Viewport resizes caused by the margin changes below come back through resizeEvent.
@@ -433,7 +450,7 @@ void CodeEditor::_apply_viewport_margins()
 
     const int document_margin = document_margin_px(metrics.height(), metrics.descent());
     if (std::abs(document()->documentMargin() - document_margin) >= 1.0)
-        document()->setDocumentMargin(document_margin);
+        _set_document_margin(document_margin);
     _spacing_layout->setLastBlockExtra(last_block_extra_px(metrics.lineSpacing(), metrics.descent()));
     const int pitch = _line_pitch_px();
 

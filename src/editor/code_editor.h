@@ -179,6 +179,9 @@ private:
     void _refresh_wrap_layout(bool force);
     void _apply_layout_spacing();
     void _set_viewport_margins(const QMargins& margins);
+    // Sets the document margin without making it an edit of the text, while the document has
+    // no undo history; with history the margin waits until the history is gone.
+    void _set_document_margin(int margin);
     void _place_line_number_area();
     // How far below its block's top the first line's baseline lies.
     qreal _first_baseline_offset(const QTextBlock& block) const;

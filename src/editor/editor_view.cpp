@@ -2,7 +2,7 @@
 #include "editor/editor_view.h"
 
 #include "editor/code_editor.h"
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 #include "platform/platform_integration.h"
 #include "settings/preferences.h"
 #include "ui/check_marks.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/document_text.h"
+#include "documents/document_text.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

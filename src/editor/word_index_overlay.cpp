@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/word_index_overlay.h"
 
-#include "analysis/paragraph_counts.h"
-#include "appearance/theme.h"
 #include "editor/code_editor.h"
 #include "editor/editor_geometry.h"
+#include "editor/kept_word_count.h"
+#include "ui/dark_color.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -199,7 +199,7 @@ void WordIndexOverlay::_rebuild_cache()
     std::size_t index = 0;
     for (QTextBlock block = document->begin(); block.isValid() && index < _block_word_cache.size();
          block = block.next(), ++index) {
-        const std::optional<qsizetype> kept = ParagraphCounts::words_in(block);
+        const std::optional<qsizetype> kept = kept_word_count(block);
         const int count = static_cast<int>(kept ? *kept : qsizetype(extract_word_spans(block.text()).size()));
         if (count > 0) {
             _block_word_cache[index] = {next_number, count};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "analysis/words.h"
+#include "editor/words.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,7 +24,8 @@ class CodeEditor;
 //
 // The words are those of the word counter (append_word_spans). A cache holds the running number
 // of each paragraph's first word, made from the word counts kept per paragraph
-// (ParagraphCounts) when the document has them; a paragraph's spans are found when it is drawn.
+// (`KeptWordCount`, which the status counters keep) when the document has them; a
+// paragraph's spans are found when it is drawn.
 // During an edit burst (begin_edit_burst until invalidate_cache or end_edit_burst) the stale
 // cache stays in use and partial repaints are skipped, so typing never rebuilds it.
 class WordIndexOverlay : public QWidget {

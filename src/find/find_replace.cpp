@@ -4,7 +4,7 @@
 #include "editor/code_editor.h"
 #include "editor/search_text.h"
 #include "editor/selected_text.h"
-#include "find/canonical_search.h"
+#include "analysis/canonical_search.h"
 #include "find/escape_sequences.h"
 #include "find/find_replace_dialog.h"
 #include "find/search_query.h"
@@ -85,6 +85,7 @@ FindReplaceDialog* FindReplace::_ensure_find_dialog()
         _find_dialog = new FindReplaceDialog(_window, false);
         if (_dialog_style_sheet)
             _find_dialog->setStyleSheet(_dialog_style_sheet());
+        _find_dialog->set_dialog_style_sheet(_dialog_style_sheet);
         connect(_find_dialog, &FindReplaceDialog::find_next, this, &FindReplace::_on_find_request);
     }
     return _find_dialog;
@@ -96,6 +97,7 @@ FindReplaceDialog* FindReplace::_ensure_replace_dialog()
         _replace_dialog = new FindReplaceDialog(_window, true);
         if (_dialog_style_sheet)
             _replace_dialog->setStyleSheet(_dialog_style_sheet());
+        _replace_dialog->set_dialog_style_sheet(_dialog_style_sheet);
         connect(_replace_dialog, &FindReplaceDialog::find_next, this, &FindReplace::_on_find_request);
         connect(_replace_dialog, &FindReplaceDialog::replace, this, &FindReplace::_on_replace_request);
         connect(_replace_dialog, &FindReplaceDialog::replace_all, this, &FindReplace::_on_replace_all_request);

@@ -169,8 +169,8 @@ void FindReplaceDialog::_show_escape_help()
     help->setAttribute(Qt::WA_DeleteOnClose, true);
     help->setWindowTitle(QStringLiteral("Escape Sequences"));
     help->setModal(true);
-    // The window's dialog style sheet reaches the help through this dialog's own.
-    help->setStyleSheet(styleSheet());
+    // The theme may have changed since this dialog was built: the help takes today's sheet.
+    help->setStyleSheet(_dialog_style_sheet ? _dialog_style_sheet() : styleSheet());
 
     auto* layout = new QVBoxLayout(help);
     layout->addWidget(new QLabel(QStringLiteral("Click a sequence to insert it into the selected field."), help));

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +29,9 @@ public:
     FindReplaceDialog(QWidget* parent, bool replace_enabled);
 
     bool replace_enabled() const { return _replace_enabled; }
+    // Where the escape-sequence help takes its style sheet when it opens (the window's dialog
+    // style sheet of the moment); without one it takes this dialog's own.
+    void set_dialog_style_sheet(std::function<QString()> provider) { _dialog_style_sheet = std::move(provider); }
 
     // Puts the text into the field and selects all of it (the replace field: nothing in the
     // Find variant).
@@ -65,6 +70,7 @@ private:
     // taken the focus on to the tip link.
     QLineEdit* _last_focused_field = nullptr;
     QPointer<QDialog> _escape_help;
+    std::function<QString()> _dialog_style_sheet;
 };
 
 } // namespace kavrel

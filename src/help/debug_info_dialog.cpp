@@ -2,7 +2,7 @@
 #include "help/debug_info_dialog.h"
 
 #include "documents/atomic_write.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 
 #include "settings/preferences_store.h"
 #include "settings/settings_manager.h"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/debug_report.h"
 
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSysInfo>
@@ -124,6 +125,17 @@ void take_settings(DebugReportInputs& inputs, const Preferences& values)
     inputs.auto_hide_scrollbar = values.auto_hide_scrollbar;
     inputs.line_numbers = values.line_numbers_visible;
     inputs.partial_word_highlight = values.unicode_substring_highlight;
+}
+
+void take_editor_font(DebugReportInputs& inputs, const QFont& font, qreal logical_dpi)
+{
+    inputs.font_family = font.family();
+    if (font.pointSize() > 0)
+        inputs.font_point_size = font.pointSize();
+    else if (font.pixelSize() > 0 && logical_dpi > 0)
+        inputs.font_point_size = qRound(font.pixelSize() * 72.0 / logical_dpi);
+    else
+        inputs.font_point_size.reset();
 }
 
 QStringList debug_report_lines(const DebugReportInputs& in)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QFont;
+
 namespace kavrel {
 
 // The operating system as the report describes it. Empty fields are facts that could not be read.
@@ -69,6 +71,11 @@ struct DebugReportInputs {
 // the editor's switches) from the preferences as they are now. The word-wrap line is the
 // editor's own state, not a preference: the caller sets it.
 void take_settings(DebugReportInputs& inputs, const Preferences& values);
+
+// Takes the font line from the editor's own font, as it is: an empty family stays empty (the
+// system default), and a font sized in pixels reports the points those pixels make at
+// `logical_dpi` (none when that cannot be told).
+void take_editor_font(DebugReportInputs& inputs, const QFont& font, qreal logical_dpi);
 
 // The Debug Info report, one item per line (no line break at the end): the system block, the
 // installed keyboard layouts and the appearance and editor settings. A label is left-justified

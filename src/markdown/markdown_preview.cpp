@@ -126,6 +126,7 @@ void MarkdownPreview::_toggle_markdown_preview(bool enabled)
     _update_refresh_command();
     if (enabled) {
         _apply_preview_split_sizes();
+        _pane_just_shown = true;
         _refresh_markdown_preview();
         Q_EMIT status_message(QStringLiteral("Markdown preview shown"), 2000);
     } else {
@@ -184,8 +185,12 @@ void MarkdownPreview::_refresh_markdown_preview()
     _preview_timer.stop();
     QScrollBar* bar = _preview->verticalScrollBar();
     const int position = bar->value();
-    // A pane with nothing to scroll is not "at the bottom": a newly shown pane opens at the top.
-    const bool at_bottom = bar->maximum() > 0 && position >= bar->maximum() - 2;
+    // A pane just shown, or given another document, keeps its place (the top, the first time).
+    // Otherwise a pane at its end follows the end as the text grows; one too short to scroll
+    // yet does so while the writer works at the end of the document.
+    const bool at_end = bar->maximum() > 0 ? position >= bar->maximum() - 2 : _editor->textCursor().atEnd();
+    const bool at_bottom = !_pane_just_shown && at_end;
+    _pane_just_shown = false;
 
     if (_preview->font() != _editor->font())
         _preview->setFont(_editor->font());
@@ -235,6 +240,8 @@ void MarkdownPreview::_update_markdown_preview_availability()
         _set_preview_checked_quietly(false);
         _toggle_markdown_preview(false);
     } else if (markdown && _markdown_preview_visible) {
+        // Possibly another document: no end of the old page to follow.
+        _pane_just_shown = true;
         _refresh_markdown_preview();
     }
     _update_refresh_command();

@@ -90,6 +90,8 @@ private:
     std::function<std::optional<QString>()> _document_path;
     std::function<bool()> _dark_mode;
     bool _theme_refresh_pending = false;
+    // Set until the first rendering after the pane was shown or its document may have changed.
+    bool _pane_just_shown = false;
 };
 
 } // namespace kavrel

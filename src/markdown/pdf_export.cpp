@@ -2,7 +2,7 @@
 #include "markdown/pdf_export.h"
 
 #include "documents/document_state.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "editor/code_editor.h"
 #include "markdown/export_success_dialog.h"
 #include "markdown/markdown_html.h"

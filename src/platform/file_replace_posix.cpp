@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_replace.h"
 
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 
 #include <QDir>
 #include <QFile>

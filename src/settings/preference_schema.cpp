@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/preference_schema.h"
 
+#include "settings/line_spacing.h"
 #include "settings/settings_json.h"
-
-#include "appearance/theme.h"
-#include "editor/line_spacing.h"
 
 #include <QRegularExpression>
 #include <algorithm>

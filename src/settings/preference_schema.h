@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "analysis/text_counts.h"
+#include "settings/preference_defaults.h"
 #include "settings/settings_dict.h"
 
 #include <QSize>

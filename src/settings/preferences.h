@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "appearance/theme.h"
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
+#include "settings/preference_defaults.h"
 #include "settings/preference_schema.h"
 
 #include <QList>

@@ -5,9 +5,9 @@
 
 #include "documents/atomic_write.h"
 #include "documents/decoding.h"
-#include "documents/file_error.h"
+#include "platform/file_copy.h"
+#include "platform/file_error.h"
 #include "platform/regular_file.h"
-#include "settings/file_copy.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "platform/detached_process.h"
 #include "platform/host_os.h"
 #include "ui/desktop.h"

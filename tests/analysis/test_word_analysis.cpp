@@ -4,8 +4,8 @@
 // random text against a deliberately plain reference written here.
 #include "analysis/script_class.h"
 #include "analysis/text_counts.h"
-#include "analysis/unicode_forms.h"
-#include "analysis/words.h"
+#include "editor/unicode_forms.h"
+#include "editor/words.h"
 
 #include <QFile>
 #include <QRandomGenerator>

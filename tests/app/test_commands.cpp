@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace kavrel;
@@ -231,6 +232,69 @@ private Q_SLOTS:
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Font size limit reached"));
         view._apply_font_size_delta(-500);
         QCOMPARE(w.editor->font().pointSize(), EditorView::MIN_FONT_POINT_SIZE);
+    }
+
+    // Replace has a key on every platform: the platform's own where it binds one, else Ctrl+H,
+    // which no other command takes.
+    void replace_has_a_key_everywhere()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QList<QKeySequence> platform_keys = QKeySequence::keyBindings(QKeySequence::Replace);
+        const QKeySequence expected =
+            platform_keys.isEmpty() ? QKeySequence(QStringLiteral("Ctrl+H")) : platform_keys.first();
+        QCOMPARE(w.replace_act->shortcut(), expected);
+        for (const QAction* other : w.findChildren<QAction*>()) {
+            if (other != w.replace_act)
+                QVERIFY2(!other->shortcuts().contains(expected), qPrintable(other->objectName()));
+        }
+
+        // The key opens the Replace dialog from the editor.
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.editor->setFocus();
+        QTest::keySequence(w.editor, expected);
+        auto* replace = w.findChild<QDialog*>(QStringLiteral("replace_dialog"));
+        QVERIFY(replace);
+        QTRY_VERIFY(replace->isVisible());
+        replace->hide();
+    }
+
+    // Every command that carries a tooltip of its own shows it when the pointer rests on its
+    // menu entry: the recovery-folder commands, Preview, Refresh Preview, "Continue where you
+    // left off", the presets and the Help menu.
+    void menu_entries_show_their_tooltips()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList shown;
+        for (QMenu* menu : w.menuBar()->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->menu())
+                    continue;
+                // A command without a tooltip of its own reports one made from its label.
+                const QAction plain(action->text());
+                if (action->toolTip() == plain.toolTip())
+                    continue;
+                QVERIFY2(menu->toolTipsVisible(), qPrintable(action->objectName()));
+                menu->popup(QPoint(0, 0));
+                QVERIFY(QTest::qWaitForWindowExposed(menu));
+                const QRect entry = menu->actionGeometry(action);
+                QHelpEvent help(QEvent::ToolTip, entry.center(), menu->mapToGlobal(entry.center()));
+                QCoreApplication::sendEvent(menu, &help);
+                QTRY_COMPARE(QToolTip::text(), action->toolTip());
+                QToolTip::hideText();
+                menu->hide();
+                shown << action->objectName();
+            }
+        }
+        for (const char* name : {"view_recovery_folder_act", "empty_recovery_act", "markdown_preview_act",
+                                 "markdown_refresh_preview_act", "reopen_last_act", "save_as_solveli_preset_act",
+                                 "solveli_act", "releases_act"})
+            QVERIFY2(shown.contains(QLatin1String(name)), name);
     }
 
     void export_visibility_data()

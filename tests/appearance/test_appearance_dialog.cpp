@@ -315,6 +315,19 @@ private Q_SLOTS:
         button->click();
         QTRY_COMPARE(QToolTip::text(), hint);
         QToolTip::hideText();
+        QTRY_VERIFY(QToolTip::text().isEmpty());
+
+        // So does the keyboard: Tab from the row's control reaches the button, Space shows it.
+        QWidget* row_control = child<QWidget>(dialog, qPrintable(control));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        row_control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(row_control->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY2(button->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_COMPARE(QToolTip::text(), hint);
+        QToolTip::hideText();
     }
 
     void return_on_the_colour_mode_means_ok()

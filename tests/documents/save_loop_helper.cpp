@@ -4,7 +4,7 @@
 // a line on standard output, until it is killed.
 //   save_loop_helper <target> <first index>
 #include "documents/atomic_write.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "save_loop_document.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // save win, failure copies, the watchdog, the interval menu and the recovery folder commands.
 #include "app/notepad.h"
 #include "documents/atomic_write.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "editor/code_editor.h"
 #include "platform/monotonic_clock.h"
 #include "settings/settings_manager.h"

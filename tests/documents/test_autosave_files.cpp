@@ -5,7 +5,7 @@
 #include "documents/autosave_files.h"
 #include "documents/autosave_log.h"
 #include "documents/document_lock.h"
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QStatusBar>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <numeric>
@@ -270,6 +272,44 @@ private Q_SLOTS:
             titles << record.title;
         QCOMPARE(titles, launch_file_gone ? QStringList{QStringLiteral("File Not Found")} : QStringList{});
         QCOMPARE(f.prompts->verdict(), QString());
+    }
+
+    // While a file loads, the Edit, Markdown and File menus offer only what leaves the document
+    // alone: a command added later that edits, saves or exports is off too, unless it says so.
+    void menus_offer_only_what_leaves_a_loading_document_alone()
+    {
+        QTemporaryDir dir;
+        const QString path = write_file(dir, QStringLiteral("large.txt"),
+                                        large_text(BACKGROUND_LOAD_PIECE_BYTES + BACKGROUND_LOAD_MIN_BYTES));
+        QVERIFY(!path.isEmpty());
+        WindowFixture f(path);
+        Notepad& w = *f.window;
+        QVERIFY(is_loading(w));
+
+        const QStringList harmless{"new_act", "new_window_act", "open_act", "view_recovery_folder_act",
+                                   "empty_recovery_act", "exit_act", "copy_act", "search_web_act",
+                                   "select_all_act", "markdown_preview_act", "markdown_refresh_preview_act"};
+        QStringList on;
+        for (const QString& title : {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Markdown")}) {
+            QMenu* menu = nullptr;
+            for (QAction* entry : w.menuBar()->actions())
+                menu = entry->text() == title ? entry->menu() : menu;
+            QVERIFY2(menu, qPrintable(title));
+            QList<QMenu*> menus{menu};
+            menus += menu->findChildren<QMenu*>();
+            for (const QMenu* m : menus) {
+                for (const QAction* command : m->actions()) {
+                    if (!command->isSeparator() && !command->menu() && command->isEnabled()
+                        && !harmless.contains(command->objectName()))
+                        on << command->objectName();
+                }
+            }
+        }
+        QVERIFY2(on.isEmpty(), qPrintable(on.join(QLatin1Char(' '))));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!is_loading(w), 20000);
+        for (QAction* command : {w.insert_table_act, w.undo_act, w.save_act, w.goto_act, w.replace_act})
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
     }
 
     void nothing_changes_or_writes_the_document_while_it_loads()

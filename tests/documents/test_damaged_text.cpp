@@ -5,7 +5,7 @@
 #include "documents/autosave_files.h"
 #include "documents/damaged_text.h"
 #include "editor/code_editor.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 

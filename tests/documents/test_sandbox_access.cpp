@@ -3,7 +3,7 @@
 // the start folder, container paths, reading and writing user files in place through QFile
 // (with the direct fallback and the refusals), handing a file to another application, and the
 // opt-in diagnostics log. Refusals use files that even root may not open (/proc/sys entries).
-#include "documents/file_error.h"
+#include "platform/file_error.h"
 #include "documents/sandbox_access.h"
 #include "support/recording_desktop.h"
 #include "support/test_files.h"

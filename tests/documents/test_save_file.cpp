@@ -2,8 +2,8 @@
 // Saving the window's document: what is written, where Save As starts, what a failure says.
 #include "app/notepad.h"
 #include "documents/decoding.h"
-#include "settings/app_data.h"
-#include "documents/file_error.h"
+#include "platform/app_data.h"
+#include "platform/file_error.h"
 #include "editor/code_editor.h"
 #include "settings/settings_manager.h"
 #include "support/window_fixture.h"

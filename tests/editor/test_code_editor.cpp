@@ -2,7 +2,7 @@
 #include "editor/clickable_label.h"
 #include "editor/editor_geometry.h"
 #include "editor/line_number_area.h"
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 #include "editor/spaced_plain_text_document_layout.h"
 #include "editor_test_support.h"
 #include "support/ink_rows.h"
@@ -438,6 +438,50 @@ private Q_SLOTS:
                  document_margin_px(metrics.height(), metrics.descent()));
         QCOMPARE(editor.spacingLayout()->lastBlockExtra(), metrics.lineSpacing() + metrics.descent());
         QCOMPARE(editor.viewport()->height() % editor._line_pitch_px(), 0);
+    }
+
+    // The document margin follows the font (zoom, the Font dialog, a mode) without becoming an
+    // edit: the modified state stays, and one Undo takes back the writer's own edit.
+    void font_change_is_no_edit_of_the_text()
+    {
+        ShownEditor shown;
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        QTextDocument* document = editor.document();
+        editor.setPlainText(QStringLiteral("தமிழ் words\nsecond line"));
+        document->setModified(false);
+        QFont font = editor_test_font();
+        const auto wanted_margin = [&editor] {
+            const QFontMetrics metrics(editor.font());
+            return document_margin_px(metrics.height(), metrics.descent());
+        };
+        // Without history: the margin follows the font, and no step is left behind.
+        for (const int pixels : {30, 12}) {
+            font.setPixelSize(pixels);
+            editor.setFont(font);
+            QCOMPARE(static_cast<int>(document->documentMargin()), wanted_margin());
+            QVERIFY(!document->isModified());
+            QVERIFY(!document->isUndoAvailable());
+        }
+
+        // With history: the writer's edit stays the one step Undo takes back.
+        editor.moveCursor(QTextCursor::End);
+        editor.insertPlainText(QStringLiteral("!"));
+        font.setPixelSize(44);
+        editor.setFont(font);
+        QVERIFY(document->isModified());
+        editor.undo();
+        QCOMPARE(editor.documentText(), QStringLiteral("தமிழ் words\nsecond line"));
+        QVERIFY(!document->isModified());
+        QVERIFY(!document->isUndoAvailable());
+        QVERIFY(document->isRedoAvailable());
+        editor.redo();
+        QCOMPARE(editor.documentText(), QStringLiteral("தமிழ் words\nsecond line!"));
+
+        // Once the history is gone, the margin catches up.
+        editor.setPlainText(QStringLiteral("new document"));
+        editor.setLineSpacingPercent(100);
+        QCOMPARE(static_cast<int>(document->documentMargin()), wanted_margin());
     }
 
     void line_spacing_percent_is_clamped()

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/editor_geometry.h"
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 // alone finds only a whole tail of signs, and the older rules (case, no-break space, one
 // paragraph at a time) still hold.
 #include "analysis/letter_clusters.h"
-#include "find/canonical_search.h"
+#include "analysis/canonical_search.h"
 
 #include <QTextDocument>
 #include <QtTest>

@@ -225,6 +225,31 @@ private Q_SLOTS:
         QVERIFY(replace->replace_all_btn->isDefault());
     }
 
+    // The escape-sequence help is built when it opens, so it wears the theme of that moment,
+    // not the one the Find dialog was built under.
+    void escape_help_takes_the_current_dialog_style_sheet()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("light"); });
+        trigger(w, "find_act");
+        FindReplaceDialog* dialog = probe.find().find_dialog();
+        QVERIFY(dialog);
+        const QString light = dialog->styleSheet();
+        QCOMPARE(light, probe.theme()._make_dialog_stylesheet());
+
+        probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("dark"); });
+        const QString dark = probe.theme()._make_dialog_stylesheet();
+        QVERIFY(dark != light);
+        dialog->_show_escape_help();
+        QPointer<QDialog> help = dialog->escape_help();
+        QVERIFY(help);
+        QCOMPARE(help->styleSheet(), dark);
+        help->close();
+        QTRY_VERIFY(!help);
+    }
+
     void replace_all_is_one_undo_step()
     {
         WindowFixture f;

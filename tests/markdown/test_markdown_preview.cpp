@@ -10,6 +10,7 @@
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -207,6 +208,46 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), old_maximum / 2);
     }
 
+    // A short page, with nothing to scroll, follows the end as it grows while the writer types
+    // at the end of the document, and stays at the top for text that comes elsewhere. A newly
+    // shown pane opens at the top all the same.
+    void a_short_pane_follows_the_end_as_it_grows()
+    {
+        Area a;
+        a.editor->setPlainText(QStringLiteral("line\n\n").repeated(200));
+        a.preview_command.setChecked(true);
+        QScrollBar* bar = a.browser->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        a.preview_command.setChecked(false);
+
+        Area b;
+        b.editor->setPlainText(QStringLiteral("# Short"));
+        b.preview_command.setChecked(true);
+        bar = b.browser->verticalScrollBar();
+        QCOMPARE(bar->maximum(), 0);
+        for (int burst = 0; burst < 3; ++burst) {
+            b.editor->moveCursor(QTextCursor::End);
+            b.editor->insertPlainText(QStringLiteral("\n\nமேலும் ஒரு வரி, one more line").repeated(40));
+            b.preview._refresh_markdown_preview();
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+
+        Area c;
+        c.editor->setPlainText(QStringLiteral("# Short"));
+        c.preview_command.setChecked(true);
+        bar = c.browser->verticalScrollBar();
+        QCOMPARE(bar->maximum(), 0);
+        c.editor->moveCursor(QTextCursor::Start);
+        QTextCursor elsewhere(c.editor->document());
+        elsewhere.movePosition(QTextCursor::End);
+        elsewhere.insertText(QStringLiteral("\n\nமேலும் ஒரு வரி, one more line").repeated(120));
+        c.preview._refresh_markdown_preview();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+    }
+
     void refreshing_a_hidden_pane_says_so()
     {
         Area a;
@@ -270,6 +311,34 @@ private Q_SLOTS:
         QVERIFY(w.preview->isHidden());
         QVERIFY(kavrel::test::read_bytes(f.settings_path()).contains("\"markdown_preview_visible\": false"));
         QVERIFY(f.prompts->verdict().isEmpty());
+    }
+
+    // A screen reader meets the pane as a read-only document named "Preview" whose text it can
+    // read and move through, not as an unnamed label.
+    void screen_readers_meet_a_read_only_document()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        QVERIFY(NotepadProbe(w)._open_file_path(f.write_file(QStringLiteral("notes.md"), "# தலைப்பு\n\nSome *text*.")));
+        w.show();
+        w.markdown_preview_act->trigger();
+        QVERIFY(w.preview->isVisible());
+
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(w.preview);
+        QVERIFY(pane);
+        QCOMPARE(pane->role(), QAccessible::Document);
+        QCOMPARE(pane->text(QAccessible::Name), QStringLiteral("Preview"));
+        QVERIFY(pane->state().readOnly);
+        QAccessibleTextInterface* text = pane->textInterface();
+        QVERIFY(text);
+        const QString page = QStringLiteral("தலைப்பு\nSome text.");
+        QCOMPARE(text->characterCount(), page.size());
+        QCOMPARE(text->text(0, text->characterCount()), page);
+        text->setSelection(0, 8, 12);
+        QCOMPARE(w.preview->textCursor().selectedText(), QStringLiteral("Some"));
+        QCOMPARE(text->selectionCount(), 1);
+        // Out-of-range requests stay inside the text.
+        QCOMPARE(text->text(-5, 1000), page);
     }
 
     void settings_show_the_pane_only_for_markdown()

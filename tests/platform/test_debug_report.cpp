@@ -5,6 +5,7 @@
 #include "help/debug_report.h"
 
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +124,43 @@ private Q_SLOTS:
         QVERIFY(debug_report_lines(in) != expected);
         take_settings(in, values);
         QCOMPARE(debug_report_lines(in), expected);
+    }
+
+    // The font line is the editor's font as it is, not the preference it was made from.
+    void font_line_takes_the_editors_font_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<qreal>("dpi");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("named, in points") << "Noto Sans Tamil" << 14 << 0 << 96.0
+                                          << "  Font                : Noto Sans Tamil 14 pt";
+        QTest::newRow("system default") << "" << 17 << 0 << 96.0 << "  Font                : (system default) 17 pt";
+        QTest::newRow("in pixels at 96 dpi") << "Noto Sans" << 0 << 32 << 96.0
+                                             << "  Font                : Noto Sans 24 pt";
+        QTest::newRow("in pixels at 144 dpi") << "" << 0 << 21 << 144.0
+                                              << "  Font                : (system default) 11 pt";
+        QTest::newRow("in pixels, no dpi") << "Noto Sans" << 0 << 32 << 0.0 << "  Font                : N/A";
+    }
+
+    void font_line_takes_the_editors_font()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QFETCH(int, pixels);
+        QFETCH(qreal, dpi);
+        QFETCH(QString, line);
+        QFont font;
+        font.setFamilies({family});
+        if (points > 0)
+            font.setPointSize(points);
+        else
+            font.setPixelSize(pixels);
+        DebugReportInputs in = known_state();
+        take_editor_font(in, font, dpi);
+        const QStringList lines = debug_report_lines(in);
+        QVERIFY2(lines.contains(line), qPrintable(lines.filter(QStringLiteral("Font")).join(QLatin1Char('|'))));
     }
 
     // Each case changes one input of the known state and names the one line it expects.

@@ -72,6 +72,10 @@ private Q_SLOTS:
     {
         Rig rig;
         const int before = rig.revision();
+        StatusCounters& counters = rig.probe().counters();
+        counters._update_status_bar();
+        QCOMPARE(counters.sentences_label->text(), QStringLiteral("Sentences: 0"));
+        QCOMPARE(counters.line_label->text(), QStringLiteral("Ln 1"));
         rig.trigger("solveli_act");
 
         CodeEditor* editor = rig.window->editor;
@@ -86,12 +90,15 @@ private Q_SLOTS:
         QVERIFY(!rig.window->reopen_last_act->isChecked());
         QVERIFY(rig.probe().autosaver().is_enabled());
 
-        StatusCounters& counters = rig.probe().counters();
         QVERIFY(!counters.words_label->isHidden());
-        for (QWidget* hidden : std::initializer_list<QWidget*>{counters.sentences_label, counters.chars_label,
-                                                               counters.line_label, counters.col_label,
-                                                               counters.reading_time_label})
+        QCOMPARE(counters.words_label->text(), QStringLiteral("Words: 0"));
+        // The counters turned off are hidden and keep no number behind them.
+        for (QLabel* hidden : std::initializer_list<QLabel*>{counters.sentences_label, counters.chars_label,
+                                                             counters.line_label, counters.col_label,
+                                                             counters.reading_time_label}) {
             QVERIFY(hidden->isHidden());
+            QVERIFY2(hidden->text().isEmpty(), qPrintable(hidden->text()));
+        }
         QVERIFY(rig.window->status_words_act->isChecked());
         QVERIFY(!rig.window->status_sentences_act->isChecked());
 
@@ -131,6 +138,9 @@ private Q_SLOTS:
         QVERIFY(rig.window->unicode_substring_highlight_act->isChecked());
         QVERIFY(rig.window->reopen_last_act->isChecked());
         QVERIFY(!rig.probe().counters().reading_time_label->isHidden());
+        // The counters Writer Mode emptied come back with their numbers.
+        QCOMPARE(rig.probe().counters().sentences_label->text(), QStringLiteral("Sentences: 0"));
+        QCOMPARE(rig.probe().counters().col_label->text(), QStringLiteral("Col 1"));
         for (QAction* margin : rig.window->margin_25_act->actionGroup()->actions())
             QVERIFY(!margin->isChecked());
         QCOMPARE(rig.settings()["status_show_col"], SettingsDict(true));
@@ -147,6 +157,63 @@ private Q_SLOTS:
         QVERIFY(rig.backend->activations.isEmpty());
         QCOMPARE(rig.probe().keyboard().layout_label->text(), label);
         QCOMPARE(rig.window->editor->font().pointSize(), 24);
+    }
+
+    void applying_a_mode_leaves_the_document_alone_data()
+    {
+        // Each mode changes the font, and with it the editor's margins, once on a document
+        // without history and once after an edit.
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QByteArray>("saved_preset");
+        QTest::newRow("writer, then techie") << "solveli_act" << "engineer_act" << QByteArray();
+        QTest::newRow("techie, then writer") << "engineer_act" << "solveli_act" << QByteArray();
+        QTest::newRow("saved writer, then techie")
+            << "solveli_act" << "engineer_act" << QByteArray(R"({"font_size": 19, "line_spacing_preset": "triple"})");
+    }
+
+    // A mode reshapes the window, never the text: the document keeps its modified state, its
+    // caret and its undo history, and Undo then undoes the writer's own last edit.
+    void applying_a_mode_leaves_the_document_alone()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, then);
+        QFETCH(QByteArray, saved_preset);
+        Rig rig;
+        if (!saved_preset.isEmpty())
+            write_bytes(rig.preset(PresetMode::Writer), saved_preset);
+        const QString path = QDir(rig.home.path()).filePath(QStringLiteral("mixed.txt"));
+        write_bytes(path, "தமிழ் words\nsecond line\n");
+        QVERIFY(rig.probe()._open_file_path(path));
+        CodeEditor* editor = rig.window->editor;
+        QTextDocument* document = editor->document();
+
+        for (const bool edited : {false, true}) {
+            if (edited) {
+                QTextCursor at_start(document);
+                at_start.insertText(QStringLiteral("x"));
+            }
+            QTextCursor caret(document);
+            caret.setPosition(3);
+            editor->setTextCursor(caret);
+            const QString text = editor->documentText();
+            const bool undo = document->isUndoAvailable();
+
+            const int font_size = editor->font().pointSize();
+            rig.trigger(qPrintable(edited ? then : command));
+            QVERIFY(editor->font().pointSize() != font_size);
+
+            QCOMPARE(document->isModified(), edited);
+            QCOMPARE(rig.window->windowTitle().startsWith(QStringLiteral("mixed.txt*")), edited);
+            QCOMPARE(document->isUndoAvailable(), undo);
+            QCOMPARE(editor->documentText(), text);
+            QCOMPARE(editor->textCursor().position(), 3);
+        }
+        // One Undo takes back the writer's edit, and nothing is left to undo.
+        rig.trigger("undo_act");
+        QCOMPARE(editor->documentText(), QStringLiteral("தமிழ் words\nsecond line\n"));
+        QVERIFY(!document->isModified());
+        QVERIFY(!document->isUndoAvailable());
     }
 
     void a_damaged_preset_is_replaced_data()

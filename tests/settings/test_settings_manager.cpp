@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/test_files.h"
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 #include "settings/settings_json.h"
 #include "settings/settings_manager.h"
 

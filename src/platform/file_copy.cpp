@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/words.h"
+#include "editor/words.h"
 
-#include "analysis/unicode_forms.h"
-#include "analysis/word_scan.h"
+#include "editor/unicode_forms.h"
+#include "editor/word_scan.h"
 
 #include <QChar>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "find/canonical_search.h"
+#include "analysis/canonical_search.h"
 
 #include <QChar>
 #include <QTextBlock>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "analysis/unicode_forms.h"
+#include "editor/unicode_forms.h"
 
 #include <QChar>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/app_data.h"
+#include "platform/app_data.h"
 
-#include "settings/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/line_spacing.h"
+#include "settings/line_spacing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/document_text.h"
+#include "documents/document_text.h"
 
 namespace kavrel {
 
