@@ -2,12 +2,14 @@
 // The Markdown preview on the generated 200,000-character document: the styled page alone,
 // and the pane's whole rendering as a pause in typing starts it (text, page read into the
 // pane, layout of what shows, first paint, scroll). Goal: page and pane together, which is
-// BM_PreviewRendering, within 80 ms.
+// BM_PreviewRendering, within 80 ms. The page is made on the render thread; the figure is the
+// whole wait, from the start of the rendering to the first paint of the page it hands over.
 #include "bench_support.h"
 #include "bench_widget_main.h"
 #include "editor/code_editor.h"
 #include "markdown/markdown_html.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/markdown_renderer.h"
 #include "ui/desktop.h"
 
 #include <QAction>
@@ -61,7 +63,16 @@ void BM_PreviewRendering(benchmark::State& state)
     auto* editor = new CodeEditor(splitter);
     auto* pane = new QTextBrowser(splitter);
     NoDesktop desktop;
-    MarkdownPreview preview(editor, pane, splitter, desktop);
+    MarkdownRenderer renderer;
+    MarkdownPreview preview(editor, pane, splitter, desktop, renderer);
+    bool shown = false;
+    QObject::connect(&preview, &MarkdownPreview::page_shown, [&shown] { shown = true; });
+    const auto render = [&] {
+        shown = false;
+        preview._refresh_markdown_preview();
+        while (!shown)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     QAction show_command, refresh_command;
     show_command.setCheckable(true);
     preview.set_commands(&show_command, &refresh_command);
@@ -71,9 +82,10 @@ void BM_PreviewRendering(benchmark::State& state)
     splitter->resize(1200, 800);
     window.show();
     show_command.setChecked(true);
+    render();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        preview._refresh_markdown_preview();
+        render();
         pane->viewport()->repaint();
         // The replaced page goes when the event loop is back, after the user sees the new one.
         state.PauseTiming();

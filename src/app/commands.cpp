@@ -382,6 +382,7 @@ void Notepad::_connect_signals()
     connect(_preferences.get(), &PreferencesStore::status_message, this, &Notepad::_show_status);
     connect(_markdown.get(), &MarkdownEditing::status_message, this, &Notepad::_show_status);
     connect(_markdown_preview.get(), &MarkdownPreview::status_message, this, &Notepad::_show_status);
+    connect(_markdown_preview.get(), &MarkdownPreview::open_document_requested, this, &Notepad::_open_in_new_window);
     connect(_pdf_export.get(), &PdfExport::status_message, this, &Notepad::_show_status);
     connect(_presets.get(), &ModePresets::status_message, this, &Notepad::_show_status);
     const auto save = [this] { _save_preferences(); };

@@ -19,6 +19,7 @@
 #include "editor/word_index_settings.h"
 #include "markdown/markdown_editing.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/markdown_renderer.h"
 #include "markdown/pdf_export.h"
 #include "keyboard/keyboard_backend.h"
 #include "keyboard/keyboard_switcher.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -176,14 +178,16 @@ void Notepad::_create_areas(const QString& program_dir, const QString& config_ho
     _counters->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _markdown = std::make_unique<MarkdownEditing>(editor, *_prompts, this);
     _markdown->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
-    _markdown_preview = std::make_unique<MarkdownPreview>(editor, preview, editor_splitter, *_desktop, this);
+    _markdown_renderer = std::make_unique<MarkdownRenderer>();
+    _markdown_preview =
+        std::make_unique<MarkdownPreview>(editor, preview, editor_splitter, *_desktop, *_markdown_renderer, this);
     _markdown_preview->set_document_path([this] { return _document->current_path; });
     _markdown_preview->set_dark_mode([this] { return _theme->_is_dark_mode_active(); });
     _keyboard->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
     _keyboard->set_stored_settings([this] { return _preferences->manager().load(); });
     _find = std::make_unique<FindReplace>(editor, status, *_prompts, *_desktop, this);
     _find->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
-    _pdf_export = std::make_unique<PdfExport>(editor, *_document, *_prompts, *_desktop, this);
+    _pdf_export = std::make_unique<PdfExport>(editor, *_document, *_prompts, *_desktop, *_markdown_renderer, this);
     _pdf_export->set_default_directory([this] { return default_directory; });
     _pdf_export->set_dialog_style_sheet([this] { return _theme->_make_dialog_stylesheet(); });
 
@@ -286,6 +290,18 @@ void Notepad::new_window()
         return;
     }
     _show_status(QStringLiteral("Opened a new Kavrel window"), 2000);
+}
+
+void Notepad::_open_in_new_window(const QString& path)
+{
+    // The path is absolute, so the new window never reads it as one of its options.
+    const std::optional<QString> error = _desktop->start_detached(_program_path, {path});
+    if (error) {
+        _show_status(QStringLiteral("Could not open %1 in a new window: %2").arg(QFileInfo(path).fileName(), *error),
+                     6000);
+        return;
+    }
+    _show_status(QStringLiteral("Opened %1 in a new Kavrel window").arg(QFileInfo(path).fileName()), 3000);
 }
 
 void Notepad::open_requested_file(const QString& path)

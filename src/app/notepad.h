@@ -35,6 +35,7 @@ class FileError;
 struct LoadedDocument;
 class MarkdownEditing;
 class MarkdownPreview;
+class MarkdownRenderer;
 class PdfExport;
 class ModePresets;
 class KeyboardBackend;
@@ -83,6 +84,8 @@ public:
     // --- Commands
     void new_file();
     void new_window();
+    // Opens `path` in a new window of the program (a link from the preview).
+    void _open_in_new_window(const QString& path);
     void open_file();
     bool save_file();
     // Save As; `suggested` is a file-name stem without extension for the dialog to start at.
@@ -312,6 +315,8 @@ private:
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<MarkdownEditing> _markdown;
+    // The thread that makes Markdown pages, for the preview and the PDF export; it goes after them.
+    std::unique_ptr<MarkdownRenderer> _markdown_renderer;
     std::unique_ptr<MarkdownPreview> _markdown_preview;
     std::unique_ptr<RecoveryOffer> _recovery_offer;
     std::unique_ptr<KeyboardSwitcher> _keyboard;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "markdown/code_highlight.h"
 
+#include <QCache>
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
@@ -162,9 +164,29 @@ private:
     srchilite::FormatterManager _formatters;
 };
 
+// The highlighter's state is shared by the whole process, and the library keeps state of its
+// own while it reads a language's definition: one caller at a time.
+QMutex highlight_mutex;
+
+QCache<QString, std::optional<QString>>& highlight_cache()
+{
+    static QCache<QString, std::optional<QString>> cache(CODE_HIGHLIGHT_CACHE_BYTES);
+    return cache;
+}
+
 #endif
 
 } // namespace
+
+qsizetype code_highlight_cache_bytes()
+{
+#ifdef KAVREL_HAVE_SOURCE_HIGHLIGHT
+    const QMutexLocker lock(&highlight_mutex);
+    return highlight_cache().totalCost();
+#else
+    return 0;
+#endif
+}
 
 std::optional<QString> highlight_code(const QString& language, const QString& code)
 {
@@ -180,16 +202,21 @@ std::optional<QString> highlight_code(const QString& language, const QString& co
     if (!highlighter)
         return std::nullopt;
     // The preview renders the whole document after every pause in typing, and most code blocks
-    // are the same each time: their highlighting is kept (a bounded number of them).
-    static QHash<QString, std::optional<QString>> recent;
+    // are the same each time: their highlighting is kept, the least recently used going first
+    // once the texts kept pass CODE_HIGHLIGHT_CACHE_BYTES (a block edited key by key makes a new
+    // entry at each rendering, each as large as the block).
+    const QMutexLocker lock(&highlight_mutex);
     const QString key = language + QLatin1Char('\n') + code;
-    if (const auto kept = recent.constFind(key); kept != recent.constEnd())
+    if (const std::optional<QString>* kept = highlight_cache().object(key))
         return *kept;
-    if (recent.size() >= 512)
-        recent.clear();
-    const std::optional<QString> html = highlighter->highlight(language, code);
-    recent.insert(key, html);
-    return html;
+    auto html = std::make_unique<std::optional<QString>>(highlighter->highlight(language, code));
+    const qsizetype bytes = (key.size() + (*html ? (*html)->size() : 0)) * qsizetype(sizeof(QChar));
+    const std::optional<QString>* kept = html.get();
+    // An entry larger than the whole cache is not kept: QCache deletes it at once.
+    if (bytes > highlight_cache().maxCost())
+        return *html;
+    highlight_cache().insert(key, html.release(), bytes);
+    return *kept;
 #else
     Q_UNUSED(language);
     Q_UNUSED(code);

@@ -16,8 +16,14 @@ enum class CodeStyle { Default, Monokai };
 // The code as HTML, each token in a span whose class names its kind ("keyword", "string",
 // "comment", ...), lines kept. Empty when the language is not known (by the fence's name or
 // one of our aliases, case ignored), the highlighter is missing from this build, or it failed.
-// Not thread-safe: call it from one thread only.
+// The program calls it from its Markdown render thread only; a call from another thread
+// waits for the one running.
 std::optional<QString> highlight_code(const QString& language, const QString& code);
+
+// Recent results of highlight_code are kept up to this many bytes of text (key and result).
+inline constexpr qsizetype CODE_HIGHLIGHT_CACHE_BYTES = 16 * 1024 * 1024;
+// The bytes the kept results hold now.
+qsizetype code_highlight_cache_bytes();
 
 // The CSS rules of a colour table, one a line, each scoped to `code_block_class`; empty when
 // this build has no highlighter.

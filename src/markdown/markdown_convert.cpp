@@ -11,7 +11,147 @@
 #include <memory>
 #endif
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace kavrel {
+
+namespace {
+
+bool is_name_char(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+}
+
+// Elements the rich-text engine takes for a page's head, hiding everything after them: the
+// tag goes, alone.
+bool hides_what_follows(QStringView name)
+{
+    for (const char* head : {"link", "head", "meta", "base", "title", "style", "script"})
+        if (name.compare(QLatin1String(head), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Elements that are drawings the engine cannot draw: they go with their content.
+bool is_drawing(QStringView name)
+{
+    return name.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("math"), Qt::CaseInsensitive) == 0;
+}
+
+// One tag of raw HTML that goes: where it starts and ends (past its '>'), its name, and
+// whether it opens, closes, or closes itself.
+struct Tag {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString name;
+    bool closing = false;
+    bool self_closing = false;
+};
+
+// A tag is looked at this far for its end; anything longer is left as it is.
+constexpr qsizetype longest_tag = 8192;
+
+// The tag that starts at `at` ('<') when it is one of those that go; `next` is where to look on.
+std::optional<Tag> tag_to_drop(const QString& html, qsizetype at, qsizetype& next)
+{
+    Tag tag;
+    tag.start = at;
+    qsizetype i = at + 1;
+    if (i < html.size() && html.at(i) == QLatin1Char('/')) {
+        tag.closing = true;
+        ++i;
+    }
+    const qsizetype name_start = i;
+    while (i < html.size() && is_name_char(html.at(i)))
+        ++i;
+    next = std::max(i, at + 1);
+    const QStringView name = QStringView(html).sliced(name_start, i - name_start);
+    if (name.isEmpty() || !(hides_what_follows(name) || is_drawing(name)))
+        return std::nullopt;
+    if (i < html.size() && !html.at(i).isSpace() && html.at(i) != QLatin1Char('>') && html.at(i) != QLatin1Char('/'))
+        return std::nullopt;
+    QChar quote;
+    const qsizetype limit = std::min(html.size(), at + longest_tag);
+    for (; i < limit; ++i) {
+        const QChar c = html.at(i);
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('>'))
+            break;
+    }
+    if (i >= limit)
+        return std::nullopt;
+    tag.name = name.toString().toLower();
+    tag.self_closing = html.at(i - 1) == QLatin1Char('/');
+    tag.end = i + 1;
+    next = tag.end;
+    return tag;
+}
+
+} // namespace
+
+QString without_undrawable_html(const QString& html)
+{
+    // The tags that go, in order; then each drawing's opening tag is paired with its end tag.
+    std::vector<Tag> tags;
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at)) {
+        if (QStringView(html).sliced(at).startsWith(QLatin1String("<!--"))) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0)
+                break;
+            at = end + 3;
+            continue;
+        }
+        qsizetype next = at + 1;
+        if (std::optional<Tag> tag = tag_to_drop(html, at, next))
+            tags.push_back(std::move(*tag));
+        at = next;
+    }
+    if (tags.empty())
+        return html;
+
+    // Ranges to cut, [start, end): a head tag alone, a drawing from its opening tag to its
+    // end tag, an opening or end tag without its partner alone.
+    std::vector<std::pair<qsizetype, qsizetype>> cuts(tags.size());
+    std::vector<std::size_t> open; // indices of drawings still open, innermost last
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& tag = tags[i];
+        cuts[i] = {tag.start, tag.end};
+        if (!is_drawing(tag.name) || tag.self_closing)
+            continue;
+        if (!tag.closing) {
+            open.push_back(i);
+            continue;
+        }
+        // An end tag closes the innermost open drawing of its name; those opened inside it
+        // and never closed go with it.
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (tags[*it].name != tag.name)
+                continue;
+            cuts[*it].second = tag.end;
+            open.erase(std::next(it).base(), open.end());
+            break;
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    QString out;
+    qsizetype copied = 0;
+    for (const auto& [start, end] : cuts) {
+        if (end <= copied)
+            continue; // inside a drawing already cut
+        if (start > copied)
+            out.append(QStringView(html).sliced(copied, start - copied));
+        copied = end;
+    }
+    out.append(QStringView(html).sliced(copied));
+    return out;
+}
 
 #ifdef KAVREL_HAVE_CMARK_GFM
 
@@ -56,7 +196,12 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);
     std::free(html);
-    return out;
+    return without_undrawable_html(out);
+}
+
+bool markdown_converter_available()
+{
+    return true;
 }
 
 #else
@@ -64,6 +209,11 @@ std::optional<QString> markdown_to_html(const QString& markdown)
 std::optional<QString> markdown_to_html(const QString&)
 {
     return std::nullopt;
+}
+
+bool markdown_converter_available()
+{
+    return false;
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include "markdown/markdown_extensions.h"
 
 #include "markdown/code_highlight.h"
+#include "markdown/markdown_convert.h"
 
 #include <QHash>
 #include <QList>
@@ -225,6 +226,72 @@ void replace_node(cmark_node* old_node, cmark_node* new_node)
 QString attribute(const QString& name, const QString& value)
 {
     return QStringLiteral(" %1=\"%2\"").arg(name, value.toHtmlEscaped());
+}
+
+// --- Nesting ---------------------------------------------------------------------------
+
+bool is_nesting(cmark_node* node)
+{
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST;
+}
+
+int nesting_above(cmark_node* node)
+{
+    int depth = 0;
+    for (cmark_node* parent = cmark_node_parent(node); parent; parent = cmark_node_parent(parent))
+        depth += is_nesting(parent) ? 1 : 0;
+    return depth;
+}
+
+bool is_block(cmark_node* node)
+{
+    return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+}
+
+// Quotes and lists nested deeper than the limit give their content to the level above, in
+// their place: the rich-text engine takes time that grows with the square of the depth (a
+// page of 10,000 nested quotes held it for half a minute), and nothing that deep can be read
+// as nesting anyway. The walk goes down only through levels already within the limit, so
+// counting a node's levels is bounded by it.
+void flatten_deep_nesting(cmark_node* document)
+{
+    cmark_node* node = cmark_node_first_child(document);
+    while (node) {
+        if (is_nesting(node) && nesting_above(node) >= MARKDOWN_NESTING_LIMIT) {
+            const bool list = cmark_node_get_type(node) == CMARK_NODE_LIST;
+            cmark_node* first_lifted = nullptr;
+            for (cmark_node* part = cmark_node_first_child(node); part; part = cmark_node_next(part)) {
+                cmark_node* holder = list ? part : node;
+                while (cmark_node* child = cmark_node_first_child(holder)) {
+                    // Every block but an item fits where a quote or a list stood.
+                    if (!cmark_node_insert_before(node, child)) {
+                        cmark_node_free(child);
+                        continue;
+                    }
+                    if (!first_lifted)
+                        first_lifted = child;
+                }
+                if (!list)
+                    break;
+            }
+            cmark_node* next = first_lifted ? first_lifted : cmark_node_next(node);
+            cmark_node* parent = cmark_node_parent(node);
+            cmark_node_free(node);
+            if (next) {
+                node = next;
+                continue;
+            }
+            // Nothing was lifted and nothing follows: go on after the parent.
+            node = parent;
+        } else if (cmark_node* child = cmark_node_first_child(node); child && is_block(child)) {
+            node = child;
+            continue;
+        }
+        while (node && node != document && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        node = node && node != document ? cmark_node_next(node) : nullptr;
+    }
 }
 
 // --- Abbreviations -------------------------------------------------------------------------
@@ -541,8 +608,11 @@ void apply_blocks_and_contents(Blocks& blocks)
             contents += QStringLiteral("</ul>\n");
     }
     contents += QStringLiteral("</div>\n");
-    for (cmark_node* marker : markers)
-        replace_node(marker, new_literal(CMARK_NODE_HTML_BLOCK, contents));
+    // The contents stand at the first marker only: a copy at every marker makes a page that
+    // grows with the square of the document (3,000 markers above 3,000 headings).
+    replace_node(markers.front(), new_literal(CMARK_NODE_HTML_BLOCK, contents));
+    for (auto later = markers.begin() + 1; later != markers.end(); ++later)
+        cmark_node_free(*later);
 }
 
 // --- Code highlighting ---------------------------------------------------------------------
@@ -582,6 +652,7 @@ cmark_syntax_extension* highlight_syntax_extension()
 
 void apply_markdown_passes(cmark_node* document)
 {
+    flatten_deep_nesting(document);
     // The passes read whole texts; the parser leaves them cut at every special character.
     cmark_consolidate_text_nodes(document);
     Blocks blocks;

@@ -12,6 +12,8 @@ namespace kavrel {
 cmark_syntax_extension* highlight_syntax_extension();
 
 // The passes over a parsed document, in this order:
+// - nesting: quotes and lists deeper than MARKDOWN_NESTING_LIMIT give their content to the
+//   deepest level kept;
 // - abbreviations: paragraphs of "*[HTML]: Hyper Text Markup Language" lines are taken out,
 //   and every whole-word use of an abbreviation in the text becomes <abbr title="...">;
 // - definition lists: a paragraph of term lines followed by lines that start with ": "
@@ -20,8 +22,8 @@ cmark_syntax_extension* highlight_syntax_extension();
 //   carries those attributes;
 // - heading identifiers: every heading gets an id from its text ("Getting started" →
 //   "getting-started"), made unique with "-1", "-2", ...; "{#id}" overrides;
-// - table of contents: a paragraph holding only "[TOC]" becomes the nested list of links to
-//   the headings;
+// - table of contents: the first paragraph holding only "[TOC]" becomes the nested list of
+//   links to the headings; later ones are dropped;
 // - code highlighting: a fenced block in a known language becomes
 //   <div class="codehilite"><pre>...</pre></div> with token spans.
 void apply_markdown_passes(cmark_node* document);

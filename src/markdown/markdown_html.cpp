@@ -142,6 +142,42 @@ QString with_cell_padding(const QString& html)
     return out;
 }
 
+// A heading's identifier once, on its empty anchor: the engine gives the heading's "id" an
+// anchor name of its own as well, and formats that differ only by such names make it compare
+// each new one with all the others (3,000 headings took seconds more with both).
+QString with_heading_ids_on_anchors_only(const QString& html)
+{
+    static const QLatin1String id_attribute(" id=\"");
+    static const QLatin1String anchor("<a name=\"");
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = html.indexOf(QLatin1String("<h")); at >= 0; at = html.indexOf(QLatin1String("<h"), at + 2)) {
+        if (at + 2 >= html.size() || html.at(at + 2) < QLatin1Char('1') || html.at(at + 2) > QLatin1Char('6'))
+            continue;
+        const qsizetype end = html.indexOf(QLatin1Char('>'), at);
+        if (end < 0)
+            break;
+        const QStringView tag = QStringView(html).sliced(at, end - at);
+        const qsizetype id_at = tag.indexOf(id_attribute);
+        if (id_at < 0 || !QStringView(html).sliced(end + 1).startsWith(anchor))
+            continue;
+        const qsizetype value_start = id_at + id_attribute.size();
+        const qsizetype value_end = tag.indexOf(QLatin1Char('"'), value_start);
+        if (value_end < 0)
+            continue;
+        const QStringView value = tag.sliced(value_start, value_end - value_start);
+        const QStringView named = QStringView(html).sliced(end + 1 + anchor.size());
+        if (!named.startsWith(value) || named.sliced(value.size()).indexOf(QLatin1Char('"')) != 0)
+            continue;
+        out.append(QStringView(html).sliced(copied, at + id_at - copied));
+        copied = at + value_end + 1;
+    }
+    if (copied == 0)
+        return html;
+    out.append(QStringView(html).sliced(copied));
+    return out;
+}
+
 std::optional<QString> styled_page(const QString& markdown, const QFont& font, bool dark, FontRule rule)
 {
     const std::optional<QString> body = markdown_to_html(markdown);
@@ -151,7 +187,7 @@ std::optional<QString> styled_page(const QString& markdown, const QFont& font, b
     QString rules = page_rules(font, dark ? dark_colours : light_colours, rule);
     QString content = markdown_task_lists_to_symbols(*body);
     if (rule == FontRule::AsDefaultFont) {
-        content = with_direct_token_formats(with_cell_padding(std::move(content)), code_style);
+        content = with_direct_token_formats(with_cell_padding(with_heading_ids_on_anchors_only(content)), code_style);
     } else if (const QString highlighting = code_highlight_rules(code_style); !highlighting.isEmpty()) {
         rules += QLatin1Char('\n') + highlighting;
     }
@@ -245,14 +281,24 @@ void keep_anchored_clusters_whole(QTextDocument& document)
 
 } // namespace
 
+std::optional<QString> styled_markdown_page(const QString& markdown, const QFont& font, bool dark)
+{
+    return styled_page(markdown, font, dark, FontRule::AsDefaultFont);
+}
+
+void read_styled_page(QTextDocument& document, const QString& page, const QFont& font)
+{
+    document.setDefaultFont(page_font(font));
+    document.setHtml(page);
+    keep_anchored_clusters_whole(document);
+}
+
 bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)
 {
-    const std::optional<QString> page = styled_page(markdown, font, dark, FontRule::AsDefaultFont);
+    const std::optional<QString> page = styled_markdown_page(markdown, font, dark);
     if (!page)
         return false;
-    document.setDefaultFont(page_font(font));
-    document.setHtml(*page);
-    keep_anchored_clusters_whole(document);
+    read_styled_page(document, *page, font);
     return true;
 }
 

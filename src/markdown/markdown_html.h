@@ -12,7 +12,8 @@ namespace kavrel {
 
 // The page for the preview (dark = the dark-mode decision for screen) or for the PDF (dark=false).
 // Empty optional when no converter is available in this build.
-// Call it from one thread at a time: the code highlighter behind it is not thread-safe.
+// The program makes its pages on its Markdown render thread only (markdown_renderer.h): the
+// code highlighter behind them is not thread-safe.
 std::optional<QString> markdown_to_styled_html(const QString& markdown, const QFont& font, bool dark);
 
 // Reads the page of markdown_to_styled_html into `document` (its default font included), as
@@ -24,6 +25,11 @@ std::optional<QString> markdown_to_styled_html(const QString& markdown, const QF
 // monospace font, which the body's font would otherwise take from them.
 // False, with the document untouched, when no converter is available in this build.
 bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark);
+
+// The two halves of load_styled_markdown, for a caller that may stop between them: the page's
+// HTML as load_styled_markdown reads it (none without a converter), and the reading of it.
+std::optional<QString> styled_markdown_page(const QString& markdown, const QFont& font, bool dark);
+void read_styled_page(QTextDocument& document, const QString& page, const QFont& font);
 
 // Task-list boxes: a list item whose text begins with "[ ]" gets "☐ ", one that begins with
 // "[x]" or "[X]" gets "☑ " (the rich-text engine has no check-box input).

@@ -2,8 +2,11 @@
 #include "markdown/markdown_preview.h"
 
 #include "editor/code_editor.h"
-#include "markdown/markdown_html.h"
+#include "markdown/markdown_page.h"
+#include "markdown/markdown_renderer.h"
+#include "markdown/preview_links.h"
 #include "markdown/preview_split.h"
+#include "platform/regular_file.h"
 #include "settings/preferences.h"
 #include "ui/desktop.h"
 
@@ -31,8 +34,8 @@ bool is_markdown_path(const std::optional<QString>& path)
 }
 
 MarkdownPreview::MarkdownPreview(CodeEditor* editor, QTextBrowser* preview, QSplitter* splitter, Desktop& desktop,
-                                 QObject* parent)
-    : QObject(parent), _editor(editor), _preview(preview), _splitter(splitter), _desktop(desktop)
+                                 MarkdownRenderer& renderer, QObject* parent)
+    : QObject(parent), _editor(editor), _preview(preview), _splitter(splitter), _desktop(desktop), _renderer(renderer)
 {
     _preview_timer.setSingleShot(true);
     _preview_timer.setInterval(PREVIEW_DELAY_MS);
@@ -46,6 +49,8 @@ MarkdownPreview::MarkdownPreview(CodeEditor* editor, QTextBrowser* preview, QSpl
     // A font-size change schedules a rendering; a theme change (a new palette) renders at once.
     _editor->installEventFilter(this);
 }
+
+MarkdownPreview::~MarkdownPreview() = default;
 
 void MarkdownPreview::set_commands(QAction* preview_command, QAction* refresh_command)
 {
@@ -131,6 +136,9 @@ void MarkdownPreview::_toggle_markdown_preview(bool enabled)
         Q_EMIT status_message(QStringLiteral("Markdown preview shown"), 2000);
     } else {
         _preview_timer.stop();
+        // A page still being made is not wanted any more.
+        ++*_render_generation;
+        _pending_render = false;
         Q_EMIT status_message(QStringLiteral("Markdown preview hidden"), 2000);
     }
     Q_EMIT preferences_changed();
@@ -181,8 +189,35 @@ void MarkdownPreview::_refresh_markdown_preview()
             6000);
     _preview_live = short_enough;
 
-    // This rendering stands for any that was still due.
+    // This rendering stands for any that was still due, and for any page still being made.
     _preview_timer.stop();
+    const quint64 generation = ++*_render_generation;
+    _pending_render = true;
+    _preview_stale = false;
+
+    MarkdownRenderRequest request;
+    request.markdown = text;
+    request.font = _editor->font();
+    request.dark = _dark_mode ? _dark_mode() : false;
+    if (const std::optional<QString> path = _document_path ? _document_path() : std::nullopt)
+        request.folder = QFileInfo(*path).absolutePath();
+    const std::shared_ptr<std::atomic<quint64>> current = _render_generation;
+    _renderer.render(
+        std::move(request), this, [current, generation] { return current->load() != generation; },
+        [this](std::unique_ptr<MarkdownPage> page) { _show_page(std::move(page)); });
+}
+
+void MarkdownPreview::_show_page(std::unique_ptr<MarkdownPage> page)
+{
+    _pending_render = false;
+    if (!_markdown_preview_visible)
+        return;
+    if (!page) {
+        _preview->setPlainText(
+            QStringLiteral("The Markdown preview needs a Markdown converter that this build does not have."));
+        Q_EMIT page_shown();
+        return;
+    }
     QScrollBar* bar = _preview->verticalScrollBar();
     const int position = bar->value();
     // A pane just shown, or given another document, keeps its place (the top, the first time).
@@ -194,30 +229,21 @@ void MarkdownPreview::_refresh_markdown_preview()
 
     if (_preview->font() != _editor->font())
         _preview->setFont(_editor->font());
-    // The page is read into a document of its own before the pane takes it. The one it
-    // replaces goes once the event loop is back, after the pane has shown the new page: its
-    // teardown is not part of the wait for the preview.
-    auto* page = new QTextDocument(_preview); // a child of the pane, which loads its resources
-    page->setUndoRedoEnabled(false);
-    // No page size yet: nothing is laid out as the pane takes the page, only once the pane
-    // gives it its own width (the layout is then done once, not twice).
-    page->setPageSize(QSizeF(0, 0));
-    if (!load_styled_markdown(*page, text, _editor->font(), _dark_mode ? _dark_mode() : false)) {
-        delete page;
-        _preview->setPlainText(
-            QStringLiteral("The Markdown preview needs a Markdown converter that this build does not have."));
-        return;
-    }
-    // The pane deletes its own first document itself as it lets go of it.
+
+    // The one it replaces goes once the event loop is back, after the pane has shown the new
+    // page: its teardown is not part of the wait for the preview. The pane deletes its own
+    // first document itself as it lets go of it.
+    MarkdownPage* shown = page.release();
+    shown->setParent(_preview);
     const QPointer<QTextDocument> previous = _preview->document();
-    _preview->setDocument(page);
-    if (page->pageSize().isNull())
-        page->setPageSize(QSizeF(_preview->viewport()->width(), -1));
+    _preview->setDocument(shown);
+    if (shown->pageSize().isNull())
+        shown->setPageSize(QSizeF(_preview->viewport()->width(), -1));
     if (previous && previous->parent() == _preview)
         previous->deleteLater();
 
     bar->setValue(at_bottom ? bar->maximum() : std::min(position, bar->maximum()));
-    _preview_stale = false;
+    Q_EMIT page_shown();
 }
 
 void MarkdownPreview::_refresh_markdown_preview_now()
@@ -274,11 +300,37 @@ bool MarkdownPreview::eventFilter(QObject* watched, QEvent* event)
 
 void MarkdownPreview::_open_link(const QUrl& url)
 {
-    if (url.isRelative() && url.hasFragment() && url.path().isEmpty()) {
-        _preview->scrollToAnchor(url.fragment());
+    const std::optional<QString> path = _document_path ? _document_path() : std::nullopt;
+    const PreviewLink link =
+        classify_preview_link(url, path ? std::optional<QString>(QFileInfo(*path).absolutePath()) : std::nullopt);
+    const auto refuse = [this](const QString& what) {
+        // A link can be as long as a paragraph: the message names its start.
+        const QString shown = what.size() > 80 ? what.left(79) + QChar(0x2026) : what;
+        Q_EMIT status_message(QStringLiteral("Link not opened: %1").arg(shown), 6000);
+    };
+    switch (link.action) {
+    case PreviewLinkAction::Anchor:
+        _preview->scrollToAnchor(link.target);
+        return;
+    case PreviewLinkAction::Desktop:
+        _desktop.open_url(url);
+        return;
+    case PreviewLinkAction::Document:
+        switch (regular_file_status(link.target, FinalLink::Follow)) {
+        case RegularFileStatus::Ok:
+            Q_EMIT open_document_requested(link.target);
+            return;
+        case RegularFileStatus::Missing:
+            refuse(link.target + QStringLiteral(" (not found)"));
+            return;
+        default:
+            refuse(link.target + QStringLiteral(" (not a regular file)"));
+            return;
+        }
+    case PreviewLinkAction::Refuse:
+        refuse(link.target);
         return;
     }
-    _desktop.open_url(url);
 }
 
 } // namespace kavrel

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -17,6 +19,8 @@ namespace kavrel {
 
 class CodeEditor;
 class Desktop;
+class MarkdownPage;
+class MarkdownRenderer;
 struct Preferences;
 
 // Whether a path names a Markdown document: its extension, in lower case, is ".md" or
@@ -26,7 +30,11 @@ bool is_markdown_path(const std::optional<QString>& path);
 // The Markdown preview beside the editor: showing and hiding the pane, which commands are
 // available, the remembered divider, rendering after a pause in typing (or only on demand for
 // very large documents), keeping the pane's scroll position, and following the editor's font
-// and the theme. Links in the pane open through `Desktop`; links to a heading scroll there.
+// and the theme. Pages are made on the `MarkdownRenderer`'s thread: the window's thread only
+// hands the finished page to the pane, and a newer rendering supersedes an older one still
+// under way. Links in the pane are sorted by `classify_preview_link`: addresses open through
+// `Desktop`, links to a heading scroll there, Markdown and text files open in a new window,
+// and everything else is refused with a message that names it.
 class MarkdownPreview : public QObject {
     Q_OBJECT
 
@@ -36,13 +44,18 @@ Q_SIGNALS:
     void preferences_changed();
     // The divider moved: save once it has come to rest.
     void preferences_changed_deferred();
+    // A link in the pane leads to this local Markdown or text file: open it in a new window.
+    void open_document_requested(const QString& path);
+    // The pane took a newly made page (or the notice that no converter is available).
+    void page_shown();
 
 public:
     static constexpr int PREVIEW_LIVE_LIMIT_CHARS = 200000;
     static constexpr int PREVIEW_DELAY_MS = 300;
 
     MarkdownPreview(CodeEditor* editor, QTextBrowser* preview, QSplitter* splitter, Desktop& desktop,
-                    QObject* parent = nullptr);
+                    MarkdownRenderer& renderer, QObject* parent = nullptr);
+    ~MarkdownPreview() override;
 
     // The "Preview" (checkable) and "Refresh Preview" commands this area runs.
     void set_commands(QAction* preview_command, QAction* refresh_command);
@@ -63,7 +76,10 @@ public:
     void _update_markdown_preview_availability();
     // After an edit or a font-size change: render 300 ms after the last of a burst.
     void _schedule_preview_refresh();
+    // Starts making the page; the pane takes it when it is ready (`page_shown`).
     void _refresh_markdown_preview();
+    // Whether a page is being made for the pane.
+    bool _rendering() const { return _pending_render; }
     void _apply_preview_split_sizes();
     void _on_preview_splitter_moved(int position, int index);
 
@@ -80,11 +96,16 @@ private:
     void _set_preview_checked_quietly(bool checked);
     void _update_refresh_command();
     void _open_link(const QUrl& url);
+    void _show_page(std::unique_ptr<MarkdownPage> page);
 
     CodeEditor* _editor;
     QTextBrowser* _preview;
     QSplitter* _splitter;
     Desktop& _desktop;
+    MarkdownRenderer& _renderer;
+    // Raised by every rendering; work made for an older value is dropped.
+    std::shared_ptr<std::atomic<quint64>> _render_generation = std::make_shared<std::atomic<quint64>>(0);
+    bool _pending_render = false;
     QAction* _preview_command = nullptr;
     QAction* _refresh_command = nullptr;
     std::function<std::optional<QString>()> _document_path;

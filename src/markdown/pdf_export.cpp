@@ -5,7 +5,8 @@
 #include "platform/file_error.h"
 #include "editor/code_editor.h"
 #include "markdown/export_success_dialog.h"
-#include "markdown/markdown_html.h"
+#include "markdown/markdown_page.h"
+#include "markdown/markdown_renderer.h"
 #include "markdown/pdf_content.h"
 #include "markdown/pdf_writer.h"
 #include "ui/prompts.h"
@@ -31,9 +32,11 @@ QString extension_of(const QString& path)
 } // namespace
 
 PdfExport::PdfExport(CodeEditor* editor, const DocumentState& document, Prompts& prompts, Desktop& desktop,
-                     QWidget* window)
+                     MarkdownRenderer& renderer, QWidget* window)
     : QObject(window), _editor(editor), _document(document), _prompts(prompts), _desktop(desktop), _window(window),
-      _converter(load_styled_markdown)
+      _converter([&renderer](const QString& markdown, const QFont& font, const std::optional<QString>& folder) {
+          return std::unique_ptr<QTextDocument>(renderer.render_now({markdown, font, false, folder}));
+      })
 {
 }
 
@@ -68,15 +71,20 @@ void PdfExport::_export_markdown_to_pdf()
         return;
     const QFont font = _editor->font();
     const QString markdown = _editor->toPlainText();
-    QTextDocument document;
-    document.setDefaultFont(font);
+    std::optional<QString> folder;
+    if (_document.current_path)
+        folder = QFileInfo(*_document.current_path).absolutePath();
+    std::unique_ptr<QTextDocument> document = _converter ? _converter(markdown, font, folder) : nullptr;
     QString note;
-    if (!_converter || !_converter(document, markdown, font, false)) {
-        document.setHtml(fallback_markdown_html(markdown, font));
+    if (!document) {
+        // The fallback's page, too, reads its images only through the page's own gate.
+        document = std::make_unique<MarkdownPage>(folder);
+        document->setDefaultFont(font);
+        document->setHtml(fallback_markdown_html(markdown, font));
         note = QStringLiteral("This build has no full Markdown converter, so the PDF was made with simple "
                               "formatting. A fuller Markdown converter gives better rendering.");
     }
-    _print_and_report(document, target, QStringLiteral("Markdown file"), note);
+    _print_and_report(*document, target, QStringLiteral("Markdown file"), note);
 }
 
 void PdfExport::_verify_pdf_written(const QString& path)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -21,6 +22,7 @@ namespace kavrel {
 class CodeEditor;
 class Desktop;
 class DocumentState;
+class MarkdownRenderer;
 class Prompts;
 
 // Whether this build can print to PDF: the PDF writer (markdown/pdf_writer.h) is always built.
@@ -37,15 +39,16 @@ Q_SIGNALS:
     void status_message(const QString& text, int timeout_ms);
 
 public:
-    // Reads Markdown into a document as the preview shows it (light colours when `dark` is
-    // false); false, with the document untouched, when no converter is available.
-    using MarkdownConverter =
-        std::function<bool(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)>;
+    // The printed page of a Markdown text as the preview shows it, in light colours, its images
+    // taken from `folder` (none for an untitled document); null when no converter is available.
+    using MarkdownConverter = std::function<std::unique_ptr<QTextDocument>(
+        const QString& markdown, const QFont& font, const std::optional<QString>& folder)>;
 
     // `document` gives the open document's path; `window` parents the dialogs; `prompts` is
-    // the window's (with its file-dialog guard); `desktop` opens the exported PDF.
+    // the window's (with its file-dialog guard); `desktop` opens the exported PDF; the page is
+    // made on `renderer`'s thread.
     PdfExport(CodeEditor* editor, const DocumentState& document, Prompts& prompts, Desktop& desktop,
-              QWidget* window);
+              MarkdownRenderer& renderer, QWidget* window);
     ~PdfExport() override;
 
     void set_commands(QAction* export_text, QAction* export_markdown);

@@ -2,16 +2,27 @@
 // Markdown to styled HTML: the GitHub extensions, the page's style rules and colours for the
 // screen and the PDF, the task-list boxes, and what the rich-text engine makes of the page.
 #include "markdown/code_highlight.h"
+#include "markdown/markdown_convert.h"
 #include "markdown/markdown_html.h"
+#include "markdown/markdown_page.h"
+#include "markdown/preview_links.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QtMath>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace kavrel;
 
@@ -55,6 +66,29 @@ QImage picture(QTextDocument& doc)
     QPainter painter(&image);
     doc.drawContents(&painter);
     return image;
+}
+
+// A small PNG of 7 by 5 pixels.
+QByteArray png_bytes()
+{
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int count_of(const QString& text, const QString& what)
+{
+    return static_cast<int>(text.count(what));
 }
 
 } // namespace
@@ -369,6 +403,266 @@ private Q_SLOTS:
         QFETCH(QString, markdown);
         const std::optional<QString> html = markdown_to_styled_html(markdown, QFont(), false);
         QVERIFY(html && html->contains(QLatin1String("<body>")));
+    }
+
+    void table_of_contents_stands_at_the_first_marker_only()
+    {
+        // 3,000 markers above 3,000 headings: one list of contents, not one a marker.
+        const QString markdown = QStringLiteral("[TOC]\n\n").repeated(3000) + QStringLiteral("# Part\n\ntext\n\n").repeated(3000);
+        const std::optional<QString> html = markdown_to_html(markdown);
+        QVERIFY(html);
+        QCOMPARE(count_of(*html, QStringLiteral("class=\"toc\"")), 1);
+        QCOMPARE(count_of(*html, QStringLiteral("<a href=\"#part-2999\">")), 1);
+        QVERIFY(!html->contains(QLatin1String("[TOC]")));
+        // The contents come where the first marker stood, before the first heading.
+        QVERIFY(html->indexOf(QLatin1String("class=\"toc\"")) < html->indexOf(QLatin1String("<h1")));
+        // The page grows with the document, not with its square.
+        QVERIFY2(html->size() < 2'000'000, qPrintable(QString::number(html->size())));
+    }
+
+    void deep_nesting_is_flattened_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("levels");
+        const int limit = MARKDOWN_NESTING_LIMIT;
+        QTest::newRow("quotes at the limit") << QString(limit, QLatin1Char('>')) + QStringLiteral(" deep") << limit;
+        QTest::newRow("one quote past it") << QString(limit + 1, QLatin1Char('>')) + QStringLiteral(" deep") << limit;
+        QTest::newRow("10,000 quotes") << QString(10000, QLatin1Char('>')) + QStringLiteral(" deep") << limit;
+        QTest::newRow("10,000 list levels") << QStringLiteral("- ").repeated(10000) + QStringLiteral("deep") << limit;
+        QTest::newRow("ordered lists") << QStringLiteral("1. ").repeated(3000) + QStringLiteral("deep") << limit;
+        QTest::newRow("quotes in lists") << QStringLiteral("- > ").repeated(3000) + QStringLiteral("deep") << limit;
+        QTest::newRow("shallow lists stay")
+            << QStringLiteral("- a\n  - b\n    - c\n\n> q\n>\n> > deep\n") << 3;
+    }
+    void deep_nesting_is_flattened()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, levels);
+        const std::optional<QString> html = markdown_to_html(markdown);
+        QVERIFY(html);
+        const int depth_seen = [&] {
+            int depth = 0, deepest = 0;
+            static const QRegularExpression tag(QStringLiteral("<(/?)(blockquote|ul|ol)\\b"));
+            for (auto it = tag.globalMatch(*html); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                depth += m.captured(1).isEmpty() ? 1 : -1;
+                deepest = std::max(deepest, depth);
+            }
+            return deepest;
+        }();
+        QCOMPARE(depth_seen, levels);
+        // What stood deeper is still there, at the deepest level kept.
+        QVERIFY(html->contains(QLatin1String("deep")));
+        QCOMPARE(count_of(*html, QStringLiteral("<blockquote")), count_of(*html, QStringLiteral("</blockquote>")));
+        QCOMPARE(count_of(*html, QStringLiteral("<ul")), count_of(*html, QStringLiteral("</ul>")));
+    }
+
+    void raw_html_after_blocks_the_engine_cannot_draw_is_shown_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::newRow("form") << QStringLiteral("<form action=\"x\">\n<input name=\"a\">\n<button>Go</button>\n</form>");
+        QTest::newRow("svg") << QStringLiteral("<svg width=\"10\" height=\"10\"><title>t</title><circle r=\"4\"/></svg>");
+        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>");
+        QTest::newRow("iframe") << QStringLiteral("<iframe src=\"https://example.org\"></iframe>");
+        QTest::newRow("style") << QStringLiteral("<style>p { color: red }</style>");
+        QTest::newRow("textarea") << QStringLiteral("<textarea>typed</textarea>");
+        QTest::newRow("select") << QStringLiteral("<select><option>one</option></select>");
+        QTest::newRow("object") << QStringLiteral("<object data=\"x.swf\"><param name=\"a\"></object>");
+        QTest::newRow("unclosed svg") << QStringLiteral("<svg><g>");
+        QTest::newRow("unclosed title") << QStringLiteral("<title>never closed");
+        QTest::newRow("style sheet link") << QStringLiteral("<link rel=\"stylesheet\" href=\"site.css\">");
+        QTest::newRow("head") << QStringLiteral("<head>\n<meta charset=\"utf-8\">");
+        QTest::newRow("inline link element") << QStringLiteral("Text with <link href=\"x\"> inside");
+        QTest::newRow("math") << QStringLiteral("<math><mi>x</mi></math>");
+        QTest::newRow("svg across blocks") << QStringLiteral("<svg>\n\n<g>\n\n</g>\n\n</svg>");
+    }
+    void raw_html_after_blocks_the_engine_cannot_draw_is_shown()
+    {
+        QFETCH(QString, block);
+        const QString markdown = QStringLiteral("# Before\n\n") + block +
+                                 QStringLiteral("\n\n<div>First after</div>\n\n[a link](https://example.org)\n\n"
+                                                "<div><p>Second after</p></div>\n\nLast paragraph\n");
+        QTextDocument doc;
+        QVERIFY(load_styled_markdown(doc, markdown, QFont(), false));
+        const QString text = doc.toPlainText();
+        for (const char* wanted : {"Before", "First after", "a link", "Second after", "Last paragraph"})
+            QVERIFY2(text.contains(QLatin1String(wanted)), qPrintable(QStringLiteral("%1 missing from:\n%2").arg(QLatin1String(wanted), text)));
+    }
+
+    void undrawable_html_goes_alone_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("head tags alone") << "a<link rel=\"x\">b<head>c</head>d<meta x>e" << "abcde";
+        QTest::newRow("a drawing with its content") << "a<svg width=\"1\"><text>t</text></svg>b" << "ab";
+        QTest::newRow("nested drawings") << "a<svg><svg></svg>x</svg>b" << "ab";
+        QTest::newRow("never closed: the opening tag alone") << "a<svg>b<p>c</p>" << "ab<p>c</p>";
+        QTest::newRow("inner never closed") << "a<svg><svg>x</svg>b" << "ab";
+        QTest::newRow("stray end tag") << "a</svg>b" << "ab";
+        QTest::newRow("self-closing") << "a<math/>b" << "ab";
+        QTest::newRow("quoted greater-than") << "a<link title=\"x>y\">b" << "ab";
+        QTest::newRow("capitals") << "a<SVG>x</Svg>b<LINK>c" << "abc";
+        QTest::newRow("names that only begin alike") << "<linked>a</linked><svgx>b</svgx><p>c</p>"
+                                                     << "<linked>a</linked><svgx>b</svgx><p>c</p>";
+        QTest::newRow("in a comment") << "a<!-- <link> -->b" << "a<!-- <link> -->b";
+        QTest::newRow("escaped text") << "&lt;link&gt; &lt;svg>" << "&lt;link&gt; &lt;svg>";
+        QTest::newRow("unterminated tag") << "a<link rel=\"x" << "a<link rel=\"x";
+    }
+    void undrawable_html_goes_alone()
+    {
+        QFETCH(QString, html);
+        QTEST(without_undrawable_html(html), "kept");
+    }
+
+    void highlight_cache_is_bounded_by_bytes()
+    {
+        // A long block edited key by key makes a new entry, as long as the block, at each rendering.
+        const QString block = QStringLiteral("plain words of a long code block\n").repeated(16000);
+        for (int edit = 0; edit < 24; ++edit) {
+            QVERIFY(highlight_code(QStringLiteral("markdown"), block + QString::number(edit)));
+            QVERIFY2(code_highlight_cache_bytes() <= CODE_HIGHLIGHT_CACHE_BYTES,
+                     qPrintable(QString::number(code_highlight_cache_bytes())));
+        }
+        // The newest entries are kept all the same.
+        QVERIFY(code_highlight_cache_bytes() > CODE_HIGHLIGHT_CACHE_BYTES / 2);
+        // A block larger than the whole cache is highlighted, and not kept.
+        const qsizetype before = code_highlight_cache_bytes();
+        const QString huge(CODE_HIGHLIGHT_CACHE_BYTES / 2, QLatin1Char('x'));
+        QVERIFY(highlight_code(QStringLiteral("markdown"), huge));
+        QVERIFY(code_highlight_cache_bytes() <= before);
+    }
+
+    void page_images_come_through_the_gate_data()
+    {
+        QTest::addColumn<QString>("reference"); // {dir} is the document's folder, {out} a folder beside it
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("regular file") << "pic.png" << true;
+        QTest::newRow("below the folder") << "img/pic.png" << true;
+        QTest::newRow("absolute path inside") << "{dir}/img/pic.png" << true;
+        QTest::newRow("file URL inside") << "file://{dir}/pic.png" << true;
+        QTest::newRow("link to a file inside") << "inner-link.png" << true;
+        QTest::newRow("dot-dot back inside") << "img/../pic.png" << true;
+        QTest::newRow("data URL") << "data:image/png;base64,{png}" << true;
+        QTest::newRow("outside the folder") << "../out/pic.png" << false;
+        QTest::newRow("absolute path outside") << "{out}/pic.png" << false;
+        QTest::newRow("link to a file outside") << "outer-link.png" << false;
+        QTest::newRow("FIFO") << "fifo.png" << false;
+        QTest::newRow("link to a FIFO") << "fifo-link.png" << false;
+        QTest::newRow("device") << "zero-device.png" << false;
+        QTest::newRow("folder") << "img" << false;
+        QTest::newRow("too large") << "large.png" << false;
+        QTest::newRow("not an image") << "notes.txt" << false;
+        QTest::newRow("missing") << "gone.png" << false;
+        QTest::newRow("system device") << "/dev/zero" << false;
+        QTest::newRow("file URL of a system device") << "file:///dev/urandom" << false;
+        QTest::newRow("proc") << "/proc/self/environ" << false;
+        QTest::newRow("web address") << "https://example.org/pic.png" << false;
+        QTest::newRow("no folder given") << "{nofolder}pic.png" << false;
+    }
+    void page_images_come_through_the_gate()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, shown);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString dir = root.filePath(QStringLiteral("doc"));
+        const QString out = root.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/img")) && QDir().mkpath(out));
+        const QByteArray png = png_bytes();
+        QVERIFY(write_file(dir + QStringLiteral("/pic.png"), png));
+        QVERIFY(write_file(dir + QStringLiteral("/img/pic.png"), png));
+        QVERIFY(write_file(out + QStringLiteral("/pic.png"), png));
+        QVERIFY(write_file(dir + QStringLiteral("/notes.txt"), "not an image"));
+        QVERIFY(QFile::link(dir + QStringLiteral("/pic.png"), dir + QStringLiteral("/inner-link.png")));
+        QVERIFY(QFile::link(out + QStringLiteral("/pic.png"), dir + QStringLiteral("/outer-link.png")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir + QStringLiteral("/fifo.png"), dir + QStringLiteral("/fifo-link.png")));
+        // The null device's numbers, made here (the test runs as root in CI).
+        QCOMPARE(::mknod(QFile::encodeName(dir + QStringLiteral("/zero-device.png")).constData(), S_IFCHR | 0600,
+                         makedev(1, 5)),
+                 0);
+        {
+            QFile large(dir + QStringLiteral("/large.png"));
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.write(png) == png.size());
+            QVERIFY(large.resize(PAGE_IMAGE_MAX_BYTES + 1));
+        }
+        const bool no_folder = reference.startsWith(QLatin1String("{nofolder}"));
+        reference.remove(QStringLiteral("{nofolder}"));
+        reference.replace(QStringLiteral("{dir}"), dir).replace(QStringLiteral("{out}"), out);
+        reference.replace(QStringLiteral("{png}"), QString::fromLatin1(png.toBase64()));
+
+        const QImage image = page_image(QUrl(reference), no_folder ? std::nullopt : std::optional<QString>(dir));
+        QCOMPARE(image.size(), shown ? QSize(7, 5) : broken_image_mark().size());
+        if (!shown)
+            QCOMPARE(image, broken_image_mark());
+
+        // The same reference in a page, as Markdown and as raw HTML: the page draws what the
+        // gate gave, and the layout reads no file of its own.
+        for (const QString& markdown : {QStringLiteral("![x](<%1>)\n").arg(reference),
+                                        QStringLiteral("<img src=\"%1\">\n").arg(reference.toHtmlEscaped())}) {
+            MarkdownPage page(no_folder ? std::nullopt : std::optional<QString>(dir));
+            QVERIFY(load_styled_markdown(page, markdown, QFont(), false));
+            page.load_images();
+            QString name;
+            for (QTextBlock block = page.begin(); block.isValid() && name.isEmpty(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat())
+                        name = it.fragment().charFormat().toImageFormat().name();
+            QVERIFY2(!name.isEmpty(), qPrintable(markdown));
+            const QVariant resource = page.resource(QTextDocument::ImageResource, QUrl(name));
+            QCOMPARE(resource.value<QImage>().size(), image.size());
+            page.setTextWidth(400);
+            QImage drawn(400, 100, QImage::Format_RGB32);
+            QPainter painter(&drawn);
+            page.drawContents(&painter);
+        }
+    }
+
+    void preview_links_are_sorted_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("folder"); // empty: an untitled document
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("target");
+        const int desktop = int(PreviewLinkAction::Desktop), anchor = int(PreviewLinkAction::Anchor),
+                  document = int(PreviewLinkAction::Document), refuse = int(PreviewLinkAction::Refuse);
+        const QString docs = QStringLiteral("/home/writer/docs");
+        QTest::newRow("https") << "https://example.org/a?b=c" << docs << desktop << "https://example.org/a?b=c";
+        QTest::newRow("http") << "http://example.org" << docs << desktop << "http://example.org";
+        QTest::newRow("scheme in capitals") << "HTTPS://example.org/" << docs << desktop << "https://example.org/";
+        QTest::newRow("mailto") << "mailto:writer@example.org" << docs << desktop << "mailto:writer@example.org";
+        QTest::newRow("heading") << "#getting-started" << docs << anchor << "getting-started";
+        QTest::newRow("Tamil heading") << "#நீலக்-கடல்" << QString() << anchor << "நீலக்-கடல்";
+        QTest::newRow("relative Markdown file") << "notes/next.md" << docs << document << docs + "/notes/next.md";
+        QTest::newRow("relative with a heading") << "next.md#part-two" << docs << document << docs + "/next.md";
+        QTest::newRow(".markdown in capitals") << "Next.MARKDOWN" << docs << document << docs + "/Next.MARKDOWN";
+        QTest::newRow("text file") << "../plain.txt" << docs << document << "/home/writer/plain.txt";
+        QTest::newRow("absolute Markdown path") << "/srv/book/ch1.md" << docs << document << "/srv/book/ch1.md";
+        QTest::newRow("file URL of a Markdown file") << "file:///srv/book/ch%202.md" << docs << document << "/srv/book/ch 2.md";
+        QTest::newRow("Tamil file name") << "அத்தியாயம்.md" << docs << document << docs + "/அத்தியாயம்.md";
+        QTest::newRow("javascript") << "javascript:alert(1)" << docs << refuse << "javascript:alert(1)";
+        QTest::newRow("file URL of passwd") << "file:///etc/passwd" << docs << refuse << "file:///etc/passwd";
+        QTest::newRow("executable") << "/usr/bin/xterm" << docs << refuse << "/usr/bin/xterm";
+        QTest::newRow("relative script") << "run.sh" << docs << refuse << "run.sh";
+        QTest::newRow("desktop entry") << "file:///tmp/evil.desktop" << docs << refuse << "file:///tmp/evil.desktop";
+        QTest::newRow("Markdown over ftp") << "ftp://example.org/a.md" << docs << refuse << "ftp://example.org/a.md";
+        QTest::newRow("file URL on another host") << "file://server/share/a.md" << docs << refuse << "file://server/share/a.md";
+        QTest::newRow("data URL") << "data:text/html,<b>x</b>" << docs << refuse << "data:text/html,%3Cb%3Ex%3C/b%3E";
+        QTest::newRow("web address without a host") << "http:next.md" << docs << refuse << "http:next.md";
+        QTest::newRow("empty mail address") << "mailto:" << docs << refuse << "mailto:";
+        QTest::newRow("empty heading") << "#" << docs << refuse << "#";
+        QTest::newRow("a name that is only an extension") << "/srv/.md" << docs << refuse << "/srv/.md";
+        QTest::newRow("relative file of an untitled document") << "next.md" << QString() << refuse << "next.md";
+        QTest::newRow("smb share") << "smb://server/a.md" << docs << refuse << "smb://server/a.md";
+    }
+    void preview_links_are_sorted()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, folder);
+        const PreviewLink sorted =
+            classify_preview_link(QUrl(link), folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+        QTEST(int(sorted.action), "action");
+        QTEST(sorted.target, "target");
     }
 
     void task_list_boxes_data()

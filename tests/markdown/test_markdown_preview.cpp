@@ -3,7 +3,9 @@
 // links on the area alone; showing, refusing and closing the pane, its commands and its
 // settings in the window.
 #include "editor/code_editor.h"
+#include "markdown/markdown_page.h"
 #include "markdown/markdown_preview.h"
+#include "markdown/markdown_renderer.h"
 #include "markdown/preview_split.h"
 #include "settings/preferences.h"
 #include "support/recording_desktop.h"
@@ -12,12 +14,19 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <sys/stat.h>
 
 using namespace kavrel;
 using kavrel::test::RecordingDesktop;
@@ -29,7 +38,7 @@ namespace {
 struct Area {
     Area()
         : splitter(new QSplitter(Qt::Horizontal, &window)), editor(new CodeEditor(splitter)),
-          browser(new QTextBrowser(splitter)), preview(editor, browser, splitter, desktop),
+          browser(new QTextBrowser(splitter)), preview(editor, browser, splitter, desktop, renderer),
           status(&preview, &MarkdownPreview::status_message)
     {
         browser->hide();
@@ -39,6 +48,20 @@ struct Area {
         window.resize(900, 400);
         splitter->resize(900, 400);
         window.show();
+    }
+    // Renders now and waits until the pane has taken the page.
+    [[nodiscard]] bool render()
+    {
+        QSignalSpy shown(&preview, &MarkdownPreview::page_shown);
+        preview._refresh_markdown_preview();
+        return shown.wait(60000);
+    }
+    // Shows the pane (which renders) and waits for the page.
+    [[nodiscard]] bool show_pane()
+    {
+        QSignalSpy shown(&preview, &MarkdownPreview::page_shown);
+        preview_command.setChecked(true);
+        return shown.wait(60000);
     }
     QStringList messages() const
     {
@@ -54,6 +77,7 @@ struct Area {
     CodeEditor* editor;
     QTextBrowser* browser;
     RecordingDesktop desktop;
+    MarkdownRenderer renderer;
     QAction preview_command;
     QAction refresh_command;
     MarkdownPreview preview;
@@ -98,7 +122,7 @@ private Q_SLOTS:
         Area a;
         a.editor->setPlainText(QStringLiteral("# Title\n\n- [x] done"));
         a.preview._preview_split_sizes = {100, 300};
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         QVERIFY(a.browser->isVisible());
         QVERIFY(a.refresh_command.isEnabled());
         QCOMPARE(a.browser->toPlainText(), QStringLiteral("Title\n\u2611 done"));
@@ -122,7 +146,7 @@ private Q_SLOTS:
     void typing_renders_after_the_pause()
     {
         Area a;
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         a.preview._preview_timer.setInterval(20);
         a.editor->insertPlainText(QStringLiteral("**வணக்கம்**"));
         QVERIFY(a.preview._preview_timer.isActive());
@@ -137,16 +161,16 @@ private Q_SLOTS:
     void large_documents_render_on_demand()
     {
         Area a;
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         // Exactly at the limit.
         a.editor->setPlainText(QStringLiteral("abcd\n").repeated(MarkdownPreview::PREVIEW_LIVE_LIMIT_CHARS / 5));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QVERIFY(a.preview._preview_live);
         QVERIFY(!a.messages().contains(large_document_message));
 
         // One character past the limit: this rendering still happens, and says so once.
         a.editor->appendPlainText(QStringLiteral("b"));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QVERIFY(!a.preview._preview_live);
         QVERIFY(a.browser->toPlainText().endsWith(QLatin1Char('b')));
         QCOMPARE(a.messages().count(large_document_message), 1);
@@ -162,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!a.browser->toPlainText().endsWith(QLatin1Char('c')));
 
         a.refresh_command.trigger();
-        QVERIFY(a.browser->toPlainText().endsWith(QLatin1Char('c')));
+        QTRY_VERIFY(a.browser->toPlainText().endsWith(QLatin1Char('c')));
         QVERIFY(!a.preview._preview_stale);
         QCOMPARE(a.messages().last(), QStringLiteral("Preview refreshed"));
         QCOMPARE(a.messages().count(large_document_message), 1);
@@ -179,32 +203,32 @@ private Q_SLOTS:
     void the_limit_counts_code_points()
     {
         Area a;
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         // 200,000 characters outside the basic plane take 400,000 UTF-16 units.
         a.editor->setPlainText(QStringLiteral("\U0001F600\U0001F600\U0001F600 ").repeated(MarkdownPreview::PREVIEW_LIVE_LIMIT_CHARS / 4));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QVERIFY(a.preview._preview_live);
     }
 
     void a_pane_at_the_bottom_stays_there()
     {
         Area a;
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         a.editor->setPlainText(QStringLiteral("line\n\n").repeated(200));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QScrollBar* bar = a.browser->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         const int old_maximum = bar->maximum();
         a.editor->appendPlainText(QStringLiteral("\nmore\n\nand more\n\nand more"));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QVERIFY(bar->maximum() > old_maximum);
         QCOMPARE(bar->value(), bar->maximum());
 
         // Elsewhere, the position is kept.
         bar->setValue(old_maximum / 2);
         a.editor->appendPlainText(QStringLiteral("\nthe end"));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         QCOMPARE(bar->value(), old_maximum / 2);
     }
 
@@ -258,10 +282,10 @@ private Q_SLOTS:
     void links_open_outside_or_scroll_to_the_heading()
     {
         Area a;
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         a.editor->setPlainText(QStringLiteral("[site](https://example.org/a)\n\n[TOC]\n\n") +
                                QStringLiteral("text\n\n").repeated(200) + QStringLiteral("## நீலக் கடல்"));
-        a.preview._refresh_markdown_preview();
+        QVERIFY(a.render());
         Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("https://example.org/a")));
         QCOMPARE(a.desktop.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
         QCOMPARE(a.browser->verticalScrollBar()->value(), 0);
@@ -269,6 +293,140 @@ private Q_SLOTS:
         Q_EMIT a.browser->anchorClicked(QUrl(QStringLiteral("#நீலக்-கடல்")));
         QVERIFY(a.browser->verticalScrollBar()->value() > 0);
         QCOMPARE(a.desktop.urls.size(), 1);
+    }
+
+    void rendering_leaves_the_window_thread()
+    {
+        Area a;
+        QVERIFY(a.show_pane());
+        // 3,000 headings under 3,000 contents markers: the rich-text engine alone takes long
+        // over this page.
+        a.editor->setPlainText(QStringLiteral("[TOC]\n\n").repeated(3000) +
+                               QStringLiteral("## Heading\n\nA paragraph.\n\n").repeated(3000));
+        // The window's event loop keeps answering while the page is being made: a timer fires
+        // while the rendering is under way.
+        int answered_while_rendering = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        connect(&tick, &QTimer::timeout, [&] { answered_while_rendering += a.preview._rendering() ? 1 : 0; });
+        tick.start();
+        QVERIFY(a.render());
+        tick.stop();
+        QVERIFY(answered_while_rendering > 0);
+        const QString shown = a.browser->toPlainText();
+        QVERIFY(shown.startsWith(QLatin1String("Heading\nHeading")));
+        QCOMPARE(shown.count(QLatin1String("A paragraph.")), 3000);
+    }
+
+    void a_newer_rendering_supersedes_an_older_one()
+    {
+        Area a;
+        QVERIFY(a.show_pane());
+        QStringList pages;
+        connect(&a.preview, &MarkdownPreview::page_shown, [&] { pages << a.browser->toPlainText(); });
+        a.editor->setPlainText(QStringLiteral("## Old\n\n") + QStringLiteral("- item\n").repeated(5000));
+        a.preview._refresh_markdown_preview();
+        a.editor->setPlainText(QStringLiteral("New"));
+        QVERIFY(a.render());
+        a.editor->setPlainText(QStringLiteral("Newer"));
+        QVERIFY(a.render());
+        // The older page never reached the pane, not even after the newer one.
+        QCOMPARE(pages, (QStringList{QStringLiteral("New"), QStringLiteral("Newer")}));
+
+        // Hiding the pane drops a page still being made.
+        a.editor->setPlainText(QStringLiteral("Hidden"));
+        a.preview._refresh_markdown_preview();
+        a.preview_command.setChecked(false);
+        QVERIFY(a.show_pane());
+        QCOMPARE(pages.last(), QStringLiteral("Hidden"));
+        QCOMPARE(pages.size(), 3);
+    }
+
+    void deep_nesting_shows_a_page()
+    {
+        Area a;
+        QVERIFY(a.show_pane());
+        a.editor->setPlainText(QString(10000, QLatin1Char('>')) + QStringLiteral(" quoted\n\n") +
+                               QStringLiteral("- ").repeated(10000) + QStringLiteral("listed\n"));
+        QVERIFY(a.render());
+        QVERIFY(a.browser->toPlainText().contains(QLatin1String("quoted")));
+        QVERIFY(a.browser->toPlainText().contains(QLatin1String("listed")));
+    }
+
+    void images_in_the_pane_come_through_the_gate()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("stream.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("pic.png"))));
+        Area a;
+        a.path = dir.filePath(QStringLiteral("story.md"));
+        QVERIFY(a.show_pane());
+        a.editor->setPlainText(QStringLiteral("![f](stream.png)\n\n<img src=\"stream.png\">\n\n![z](/dev/zero)\n\n"
+                                              "![u](file:///dev/urandom)\n\n![p](pic.png)\n\nafter the images\n"));
+        QVERIFY(a.render());
+        QVERIFY(a.browser->toPlainText().contains(QLatin1String("after the images")));
+        QTextDocument* page = a.browser->document();
+        for (const char* name : {"stream.png", "/dev/zero", "file:///dev/urandom"})
+            QCOMPARE(page->resource(QTextDocument::ImageResource, QUrl(QLatin1String(name))).value<QImage>(),
+                     broken_image_mark());
+        QCOMPARE(page->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))).value<QImage>().size(),
+                 QSize(6, 4));
+        // Laying out and drawing the page reads nothing more (a FIFO would hold the window).
+        QVERIFY(!a.browser->grab().isNull());
+    }
+
+    void links_are_sorted_before_they_leave()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile next(dir.filePath(QStringLiteral("next.md")));
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.md")));
+        Area a;
+        a.path = dir.filePath(QStringLiteral("story.md"));
+        QVERIFY(a.show_pane());
+        QSignalSpy opened(&a.preview, &MarkdownPreview::open_document_requested);
+        const auto click = [&](const QString& link) { Q_EMIT a.browser->anchorClicked(QUrl(link)); };
+
+        for (const QString& link : {QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
+                                    QStringLiteral("/usr/bin/xterm"), QStringLiteral("evil.desktop")}) {
+            click(link);
+            QCOMPARE(a.messages().last(), QStringLiteral("Link not opened: ") + link);
+        }
+        click(QStringLiteral("javascript:") + QString(200, QLatin1Char('x')));
+        QCOMPARE(a.messages().last(),
+                 QStringLiteral("Link not opened: javascript:") + QString(68, QLatin1Char('x')) + QChar(0x2026));
+        click(QStringLiteral("gone.md"));
+        QCOMPARE(a.messages().last(), QStringLiteral("Link not opened: %1 (not found)").arg(dir.filePath(QStringLiteral("gone.md"))));
+        click(QStringLiteral("folder.md"));
+        QCOMPARE(a.messages().last(),
+                 QStringLiteral("Link not opened: %1 (not a regular file)").arg(dir.filePath(QStringLiteral("folder.md"))));
+        QVERIFY(a.desktop.urls.isEmpty());
+        QVERIFY(opened.isEmpty());
+
+        click(QStringLiteral("next.md#start"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), dir.filePath(QStringLiteral("next.md")));
+        click(QStringLiteral("mailto:writer@example.org"));
+        QCOMPARE(a.desktop.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:writer@example.org"))});
+    }
+
+    void a_linked_document_opens_in_a_new_window()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString next = f.write_file(QStringLiteral("next.md"), "# Next");
+        QVERIFY(NotepadProbe(w)._open_file_path(f.write_file(QStringLiteral("story.md"), "[next](next.md)")));
+        Q_EMIT w.preview->anchorClicked(QUrl(QStringLiteral("next.md")));
+        QCOMPARE(f.desktop->launches.size(), 1);
+        QCOMPARE(f.desktop->launches.at(0).arguments, QStringList{next});
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened next.md in a new Kavrel window"));
+        QVERIFY(f.prompts->verdict().isEmpty());
     }
 
     // --- In the window
@@ -301,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(w.markdown_preview_act->isChecked());
         QVERIFY(w.preview->isVisible());
         QVERIFY(w.markdown_refresh_preview_act->isEnabled());
-        QCOMPARE(w.preview->toPlainText(), QStringLiteral("Heading\nSome text."));
+        QTRY_COMPARE(w.preview->toPlainText(), QStringLiteral("Heading\nSome text."));
         QVERIFY(kavrel::test::read_bytes(f.settings_path()).contains("\"markdown_preview_visible\": true"));
 
         f.prompts->answer_path(f.home.filePath(QStringLiteral("notes.txt")));
@@ -375,7 +533,7 @@ private Q_SLOTS:
         QVERIFY(probe._open_file_path(f.write_file(QStringLiteral("a.md"), "text [link](https://example.org)")));
         probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("dark"); });
         w.markdown_preview_act->trigger();
-        QVERIFY(w.preview->toHtml().contains(QLatin1String("#e8eaed")));
+        QTRY_VERIFY(w.preview->toHtml().contains(QLatin1String("#e8eaed")));
         probe.change_preferences([](Preferences& p) { p.appearance_theme_mode = QStringLiteral("light"); });
         QTRY_VERIFY(w.preview->toHtml().contains(QLatin1String("#202124")));
     }

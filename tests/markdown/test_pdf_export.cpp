@@ -5,6 +5,7 @@
 #include "documents/document_state.h"
 #include "editor/code_editor.h"
 #include "markdown/export_success_dialog.h"
+#include "markdown/markdown_renderer.h"
 #include "markdown/pdf_export.h"
 #include "support/pdf_text.h"
 #include "support/recording_desktop.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QImage>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using namespace kavrel;
 using kavrel::test::pdf_text;
@@ -46,7 +49,7 @@ QString without_page_numbers(QString text)
 }
 
 struct Area {
-    Area() : editor(new CodeEditor(&window)), document(dir.path()), export_(editor, document, prompts, desktop, &window),
+    Area() : editor(new CodeEditor(&window)), document(dir.path()), export_(editor, document, prompts, desktop, renderer, &window),
              status(&export_, &PdfExport::status_message)
     {
         QFont font(QStringLiteral("Noto Sans Tamil"));
@@ -81,6 +84,7 @@ struct Area {
     DocumentState document;
     ScriptedPrompts prompts;
     RecordingDesktop desktop;
+    MarkdownRenderer renderer;
     PdfExport export_;
     QSignalSpy status;
 };
@@ -245,6 +249,22 @@ private Q_SLOTS:
         }
         kavrel::test::write_bytes(empty, "%PDF");
         PdfExport::_verify_pdf_written(empty);
+    }
+
+    void markdown_images_come_through_the_gate()
+    {
+        Area a;
+        // A FIFO beside the document and devices named by path: each would hold or sink the
+        // export if it were read.
+        QCOMPARE(::mkfifo(QFile::encodeName(a.dir.filePath(QStringLiteral("stream.png"))).constData(), 0600), 0);
+        a.open(QStringLiteral("story.md"),
+               QStringLiteral("Before the images\n\n![f](stream.png)\n\n<img src=\"/dev/zero\">\n\n"
+                              "![u](file:///dev/urandom)\n\nAfter the images\n"));
+        const QString target = a.dir.filePath(QStringLiteral("story.pdf"));
+        a.prompts.answer_path(target);
+        a.export_._export_markdown_to_pdf();
+        QCOMPARE(without_page_numbers(pdf_text(target)).simplified(), QStringLiteral("Before the images After the images"));
+        QVERIFY(a.export_.success_dialog());
     }
 
     void markdown_without_converter_uses_the_fallback_and_says_so()
