@@ -2,6 +2,7 @@
 #pragma once
 
 #include "documents/decoding.h"
+#include "documents/disk_snapshot.h"
 
 #include <QString>
 
@@ -43,6 +44,9 @@ struct LoadedDocument {
     // Set when the file was read as UTF-8 past damaged bytes, each now one U+FFFD in `text`: a
     // save writes those instead of the bytes. Its line and column hold for `text` as unified.
     std::optional<DamageReport> damage;
+    // What the file was when it was read: its stamp taken on the open file before the read,
+    // and the hash of the bytes read.
+    DiskSnapshot disk;
 };
 
 struct LoadRequest {
