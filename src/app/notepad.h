@@ -345,8 +345,9 @@ private:
     bool _awaiting_background_open = false;
     bool _background_text_shown = false; // pieces of the loading file are in the editor
     StartupOpen _background_open_kind = StartupOpen::Initial;
-    // The reload of a large file still being read.
+    // The reload of a large file still being read, and the document's revision when it began.
     std::unique_ptr<BackgroundLoad> _background_reload;
+    int _background_reload_revision = 0;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;
 };

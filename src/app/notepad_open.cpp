@@ -157,6 +157,7 @@ void Notepad::_reload_from_disk()
     // text it has until the new one is all there.
     if (QFileInfo(request.path).size() >= BACKGROUND_LOAD_MIN_BYTES && !request.sandboxed) {
         _background_reload = std::make_unique<BackgroundLoad>(request);
+        _background_reload_revision = editor->document()->revision();
         connect(_background_reload.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_reload);
         if (_background_reload->is_finished())
             QMetaObject::invokeMethod(this, &Notepad::_finish_background_reload, Qt::QueuedConnection);
@@ -175,6 +176,11 @@ void Notepad::_finish_background_reload()
     // Another document came in meanwhile: this one's file is no concern of the window any more.
     if (path != _document->disk_path())
         return;
+    // Typed into while the file was being read: the writer's text stays, and the bar tells.
+    if (editor->document()->revision() != _background_reload_revision) {
+        _disk_watch->check_now();
+        return;
+    }
     _apply_reload(std::move(loaded));
 }
 
@@ -183,13 +189,6 @@ void Notepad::_apply_reload(std::variant<LoadedDocument, UserMessage> loaded)
     const QString name = QFileInfo(_document->current_path.value_or(QString())).fileName();
     if (const auto* failure = std::get_if<UserMessage>(&loaded)) {
         _show_status(QStringLiteral("Could not reload %1: %2").arg(name, failure->title), 5000);
-        return;
-    }
-    // Typed into while a large file was being read: the writer's text stays, and the bar tells.
-    if (editor->document()->isModified() && !_disk_watch->shows_bar()) {
-        _disk_watch->check_now();
-        if (!_disk_watch->shows_bar())
-            _disk_watch->check_soon();
         return;
     }
     LoadedDocument& doc = std::get<LoadedDocument>(loaded);

@@ -356,9 +356,11 @@ private Q_SLOTS:
         QVERIFY(probe.autosaver().is_enabled());
         WindowReports failed(probe.autosaver(), &Autosaver::_autosave_failed);
 
-        // The file's place is taken by a folder: the final rename cannot succeed.
+        // The file's place is taken by a folder: the final rename cannot succeed. The window
+        // forgets what the file was, or the folder would hold the autosave back before it writes.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        probe.document().set_disk_snapshot(std::nullopt);
         append_text(w, QStringLiteral(" and precious"));
         f.prompts->answer_button(StandardButton::Close);
         probe.autosaver()._autosave();
@@ -409,6 +411,7 @@ private Q_SLOTS:
         QVERIFY(!probe.autosaver().failure_reported());
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        probe.document().set_disk_snapshot(std::nullopt);
         append_text(w, QStringLiteral("?"));
         f.prompts->answer_button(StandardButton::Close);
         probe.autosaver()._autosave();
@@ -429,6 +432,7 @@ private Q_SLOTS:
         const QString path = open_document(f, QStringLiteral("doc.txt"), "x");
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        NotepadProbe(w).document().set_disk_snapshot(std::nullopt); // the folder makes the write fail
         WindowReports failed(autosave, &Autosaver::_autosave_failed);
         append_text(w, QStringLiteral("y"));
         f.prompts->answer_button(StandardButton::Close);

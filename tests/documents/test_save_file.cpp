@@ -132,7 +132,7 @@ private Q_SLOTS:
         case 2:
             QCOMPARE(read_bytes(path), QByteArray("their text\n"));
             QVERIFY(w.editor->document()->isModified());
-            QCOMPARE(w.windowTitle().left(9), QStringLiteral("doc.txt*"));
+            QVERIFY(w.windowTitle().startsWith(QStringLiteral("doc.txt*")));
             QCOMPARE(QFileInfo(path).isSymLink(), linked);
             break;
         }
