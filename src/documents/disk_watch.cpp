@@ -191,7 +191,12 @@ void DiskWatch::check_now()
         _show_bar(BarKind::Replaced, verdict.now);
         return;
     }
-    if (!_editor->document()->isModified() && !shows_bar()) {
+    // A path that became a link, or a link that leads elsewhere now, is never followed by
+    // itself: the file it leads to was never opened here, and a save would write into it.
+    const std::optional<DiskSnapshot> known = _document.disk_snapshot();
+    const bool same_link =
+        known && known->stamp.via_link == verdict.now.via_link && known->stamp.link_target == verdict.now.link_target;
+    if (same_link && !_editor->document()->isModified() && !shows_bar()) {
         Q_EMIT reload_requested();
         return;
     }

@@ -43,8 +43,9 @@ QString reload_from_disk_question(const QString& name);
 // steps causes one decision. The look itself costs a stat; the file is read (to hash it) only
 // when nothing but its times moved, and then its stamp is renewed.
 //
-// Unmodified, the document is reloaded (`reload_requested`). With unsaved changes, or when
-// the file was deleted or became something else than a file, a bar above the editor says so:
+// Unmodified, the document is reloaded (`reload_requested`). With unsaved changes, when the
+// path became a link (or its link leads elsewhere), or when the file was deleted or became
+// something else than a file, a bar above the editor says so:
 // Reload (asks first), Keep mine (the bar goes; the next save asks) and Compare… (the version
 // on disk, read-only, in a window of its own); for a deleted file, Save.
 class DiskWatch : public QObject {

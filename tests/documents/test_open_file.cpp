@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening files into the window: what the user sees on success and on every kind of failure.
 #include "app/notepad.h"
+#include "documents/background_load.h"
 #include "documents/document_loader.h"
 #include "editor/code_editor.h"
 #include "support/window_fixture.h"
@@ -483,6 +484,36 @@ private Q_SLOTS:
             QVERIFY(!watch.shows_bar());
             QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
         }
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // A large file changed outside is read on a thread, as an open reads it, and still comes
+    // back as one undoable edit. A path that became a link to another file is not followed by
+    // itself, even unmodified: the bar asks.
+    void reloads_a_large_file_and_never_follows_a_new_link()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QByteArray line = QStringLiteral("தமிழ் நாடு is a state of India.\n").toUtf8();
+        const QByteArray large = line.repeated(int(BACKGROUND_LOAD_MIN_BYTES / line.size()) + 10);
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), "small\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        other_program_saves(path, large);
+        QTRY_VERIFY_WITH_TIMEOUT(w.editor->document()->characterCount() > 1000, 20000);
+        QCOMPARE(w.editor->documentText(), QString::fromUtf8(large));
+        QVERIFY(!w.editor->document()->isModified());
+        w.editor->undo();
+        QCOMPARE(w.editor->documentText(), QStringLiteral("small\n"));
+        w.editor->redo();
+        QVERIFY(!w.editor->document()->isModified());
+
+        const QString other = f.write_file(QStringLiteral("other.txt"), "their other file\n");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        DiskWatch& watch = NotepadProbe(w).disk_watch();
+        QTRY_VERIFY(watch.shows_bar());
+        QCOMPARE(watch.bar_label()->text(), QStringLiteral("doc.txt was changed by another program."));
+        QVERIFY(w.editor->documentText().startsWith(QStringLiteral("தமிழ் நாடு")));
         QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
     }
 
