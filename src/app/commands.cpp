@@ -7,6 +7,7 @@
 #include "app/export_visibility.h"
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
+#include "documents/disk_watch.h"
 #include "documents/document_state.h"
 #include "documents/recovery_offer.h"
 #include "editor/clickable_label.h"
@@ -403,6 +404,16 @@ void Notepad::_connect_signals()
     connect(_autosaver.get(), &Autosaver::title_changed, this, &Notepad::_update_title);
     connect(_autosaver.get(), &Autosaver::save_as_requested, this, [this] { save_file_as(); });
     connect(_recovery_offer.get(), &RecoveryOffer::status_message, this, &Notepad::_show_status);
+
+    // Changes another program made to the open file.
+    connect(_disk_watch.get(), &DiskWatch::status_message, this, &Notepad::_show_status);
+    connect(_disk_watch.get(), &DiskWatch::title_changed, this, &Notepad::_update_title);
+    connect(_disk_watch.get(), &DiskWatch::reload_requested, this, &Notepad::_reload_from_disk);
+    connect(_disk_watch.get(), &DiskWatch::save_requested, this, [this] { save_file(); });
+    connect(_autosaver.get(), &Autosaver::external_change_found, _disk_watch.get(), &DiskWatch::check_soon);
+    connect(_autosaver.get(), &Autosaver::background_write_ended, _disk_watch.get(), &DiskWatch::check_soon);
+    // Nothing is decided while a write or a reload of this window's own is under way.
+    _disk_watch->set_busy_check([this] { return _autosaver->in_progress() || _background_reload != nullptr; });
     connect(_recovery_offer.get(), &RecoveryOffer::open_here_requested, this, &Notepad::_open_recovered_copy);
 
     // A click on the word counter toggles the word index overlay.

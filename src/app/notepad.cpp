@@ -9,6 +9,7 @@
 #include "app/window_title.h"
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
+#include "documents/disk_watch.h"
 #include "documents/background_load.h"
 #include "documents/document_state.h"
 #include "documents/recovery_offer.h"
@@ -152,6 +153,7 @@ void Notepad::_create_areas(const QString& program_dir, const QString& config_ho
     _autosaver = std::make_unique<Autosaver>(
         editor->document(), *_document, [this] { return _preferences->manager().log_path(); }, *_prompts, *_desktop,
         _home_dir, this);
+    _disk_watch = std::make_unique<DiskWatch>(editor, *_document, *_prompts, this);
     _view = std::make_unique<EditorView>(editor, *_prompts, this);
     _counters = std::make_unique<StatusCounters>(editor, status, this);
     _highlighter = std::make_unique<WordHighlighter>(editor, status);
@@ -241,7 +243,8 @@ void Notepad::_update_title()
         return;
     }
     setWindowTitle(window_title(_document->current_path, editor->document()->isModified(),
-                                !_document->_holds_document_lock(), _document->damage().has_value()));
+                                !_document->_holds_document_lock(), _document->damage().has_value(),
+                                _disk_watch && _disk_watch->shows_bar()));
 }
 
 bool Notepad::_maybe_save_changes()
@@ -273,6 +276,7 @@ void Notepad::new_file()
     editor->clear();
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
     _document->reset_to_untitled();
+    _disk_watch->document_matches_disk();
     editor->document()->setModified(false);
     _update_title();
     _counters->_update_status_bar();

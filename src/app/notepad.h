@@ -29,6 +29,7 @@ class Autosaver;
 class BackgroundLoad;
 class CodeEditor;
 class Desktop;
+class DiskWatch;
 class DocumentState;
 class EditorView;
 class FileError;
@@ -256,6 +257,11 @@ private:
     void _warn_if_save_will_convert();
     // The "Already Open" warning.
     void _warn_document_open_elsewhere();
+    // Replaces the text by what another program left in the document's file, as one undo step,
+    // keeping the caret's paragraph and the scroll position; a large file is read on a thread.
+    void _reload_from_disk();
+    void _finish_background_reload();
+    void _apply_reload(std::variant<LoadedDocument, UserMessage> loaded);
     // Takes a recovery copy of this process as an untitled, modified document.
     void _open_recovered_copy(const QString& path);
 
@@ -266,7 +272,12 @@ private:
     // names the same file, else `path` (outside the sandbox always `path`).
     QString _io_path(const QString& path) const;
     // The manual save of the document to `path`; reports a failure itself and returns false.
+    // When `path` is the document's file and another program changed it since it was read or
+    // written here, asks first.
     bool _write_to_path(const QString& path, bool allow_save_as = true);
+    enum class ChangedFileAnswer { Overwrite, SaveAs, Cancel };
+    // "Changed on Disk": Overwrite, Save As… or Cancel.
+    ChangedFileAnswer _ask_about_changed_file();
     // The "Save Failed" box. True only when the user took the offered Save As and it saved.
     bool _report_save_failure(const QString& path, const FileError& exc, bool allow_save_as = true);
     // Makes the folder of the last opened or saved file (or the folder given) the start folder.
@@ -309,6 +320,7 @@ private:
     std::unique_ptr<DocumentState> _document;
     std::unique_ptr<PreferencesStore> _preferences;
     std::unique_ptr<Autosaver> _autosaver;
+    std::unique_ptr<DiskWatch> _disk_watch;
     std::unique_ptr<EditorView> _view;
     std::unique_ptr<StatusCounters> _counters;
     std::unique_ptr<WordHighlighter> _highlighter;
@@ -344,6 +356,9 @@ private:
     bool _awaiting_background_open = false;
     bool _background_text_shown = false; // pieces of the loading file are in the editor
     StartupOpen _background_open_kind = StartupOpen::Initial;
+    // The reload of a large file still being read, and the document's revision when it began.
+    std::unique_ptr<BackgroundLoad> _background_reload;
+    int _background_reload_revision = 0;
     bool _restore_maximized = false;
     bool _startup_cancelled = false;
 };

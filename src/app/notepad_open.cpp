@@ -9,6 +9,7 @@
 #include "documents/autosaver.h"
 #include "documents/background_load.h"
 #include "documents/decoding.h"
+#include "documents/disk_watch.h"
 #include "documents/document_loader.h"
 #include "documents/document_lock.h"
 #include "documents/document_state.h"
@@ -24,7 +25,10 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QSignalBlocker>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <utility>
 
@@ -84,6 +88,9 @@ bool Notepad::_open_loaded(std::variant<LoadedDocument, UserMessage> loaded, boo
     _document->set_source_format({doc.encoding, doc.had_bom, doc.newline});
     _document->set_path(doc.path, doc.io_path);
     _document->set_damage(doc.damage, doc.io_path);
+    _document->set_disk_snapshot(std::move(doc.disk));
+    _disk_watch->document_matches_disk();
+    _autosaver->forget_external_change();
     const bool owns_document = _document->_acquire_document_lock(doc.path);
 
     editor->document()->setModified(false);
@@ -135,6 +142,7 @@ void Notepad::_open_recovered_copy(const QString& path)
     _view->_set_line_spacing_preset(_view->line_spacing_preset(), false, false);
     // Untitled and modified: the next save asks where, and closing asks first.
     _document->reset_to_untitled();
+    _disk_watch->document_matches_disk();
     _autosaver->adopt_recovery_copy(path);
     editor->document()->setModified(true);
     _update_title();
@@ -144,6 +152,91 @@ void Notepad::_open_recovered_copy(const QString& path)
     if (!_autosaver->is_enabled())
         _autosaver->_start_autosave();
     _show_status(QStringLiteral("Recovered unsaved work"), 3000);
+}
+
+void Notepad::_reload_from_disk()
+{
+    if (!_document->current_path || _awaiting_background_open || _background_reload)
+        return;
+    const LoadRequest request{_document->disk_path(), _home_dir, QDir::currentPath(), _macos_is_sandboxed()};
+    // A large file is read and decoded on a thread, as an open reads it; the editor keeps the
+    // text it has until the new one is all there.
+    if (QFileInfo(request.path).size() >= BACKGROUND_LOAD_MIN_BYTES && !request.sandboxed) {
+        _background_reload = std::make_unique<BackgroundLoad>(request);
+        _background_reload_revision = editor->document()->revision();
+        connect(_background_reload.get(), &BackgroundLoad::finished, this, &Notepad::_finish_background_reload);
+        if (_background_reload->is_finished())
+            QMetaObject::invokeMethod(this, &Notepad::_finish_background_reload, Qt::QueuedConnection);
+        return;
+    }
+    _apply_reload(load_text_document(request));
+}
+
+void Notepad::_finish_background_reload()
+{
+    if (!_background_reload || !_background_reload->is_finished())
+        return;
+    const QString path = _background_reload->path();
+    std::variant<LoadedDocument, UserMessage> loaded = _background_reload->take_result();
+    _background_reload.reset();
+    // Another document came in meanwhile: this one's file is no concern of the window any more.
+    if (path != _document->disk_path())
+        return;
+    // Typed into while the file was being read: the writer's text stays, and the bar tells.
+    if (editor->document()->revision() != _background_reload_revision) {
+        _disk_watch->check_now();
+        return;
+    }
+    _apply_reload(std::move(loaded));
+}
+
+void Notepad::_apply_reload(std::variant<LoadedDocument, UserMessage> loaded)
+{
+    const QString name = QFileInfo(_document->current_path.value_or(QString())).fileName();
+    if (const auto* failure = std::get_if<UserMessage>(&loaded)) {
+        _show_status(QStringLiteral("Could not reload %1: %2").arg(name, failure->title), 5000);
+        return;
+    }
+    LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+
+    const QTextCursor caret = editor->textCursor();
+    const int paragraph = caret.blockNumber();
+    const int column = caret.positionInBlock();
+    const int scroll = editor->verticalScrollBar()->value();
+    {
+        // One edit, so that one Undo gives the text as it was before the reload.
+        QTextCursor all(editor->document());
+        all.beginEditBlock();
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+        if (doc.pieces.empty()) {
+            all.insertText(doc.text);
+        } else {
+            for (QString& piece : doc.pieces) {
+                all.insertText(piece);
+                piece = QString();
+            }
+        }
+        all.endEditBlock();
+    }
+    doc.text = QString();
+    const QTextBlock block =
+        editor->document()->findBlockByNumber(std::min(paragraph, editor->document()->blockCount() - 1));
+    QTextCursor restored(block);
+    restored.setPosition(block.position() + std::min(column, std::max(0, block.length() - 1)));
+    editor->setTextCursor(restored);
+    editor->verticalScrollBar()->setValue(scroll);
+
+    _document->set_source_format({doc.encoding, doc.had_bom, doc.newline});
+    _document->set_damage(doc.damage, doc.io_path);
+    _document->set_disk_snapshot(std::move(doc.disk));
+    _disk_watch->document_matches_disk();
+    _autosaver->forget_external_change();
+    editor->document()->setModified(false);
+    _update_title();
+    _autosaver->_write_autosave_log(
+        QStringLiteral("RELOADED: changed by another program.  path=%1").arg(quote_path_for_log(_document->current_path)));
+    _show_status(reloaded_from_disk_status(name), 5000);
 }
 
 void Notepad::open_file()

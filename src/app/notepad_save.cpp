@@ -7,6 +7,8 @@
 #include "documents/atomic_write.h"
 #include "documents/autosave_log.h"
 #include "documents/autosaver.h"
+#include "documents/disk_snapshot.h"
+#include "documents/disk_watch.h"
 #include "documents/document_state.h"
 #include "platform/file_error.h"
 #include "documents/paths.h"
@@ -16,6 +18,8 @@
 #include "ui/prompts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <exception>
@@ -80,10 +84,49 @@ QString Notepad::_io_path(const QString& path) const
     return sandbox_io_path(path, _document->_grant_path, _macos_is_sandboxed(), _home_dir, QDir::currentPath());
 }
 
+Notepad::ChangedFileAnswer Notepad::_ask_about_changed_file()
+{
+    const QString name = _document->current_path ? QFileInfo(*_document->current_path).fileName() : QString();
+    const int choice = _prompts->choose(this, PromptIcon::Warning, QStringLiteral("Changed on Disk"),
+                                        changed_on_disk_question(name),
+                                        {{QStringLiteral("Overwrite"), ChoiceRole::Action, {}},
+                                         {QStringLiteral("Save As…"), ChoiceRole::Accept, {}},
+                                         {QStringLiteral("Cancel"), ChoiceRole::Reject, {}}},
+                                        2);
+    if (choice == 0)
+        return ChangedFileAnswer::Overwrite;
+    if (choice == 1)
+        return ChangedFileAnswer::SaveAs;
+    return ChangedFileAnswer::Cancel;
+}
+
 bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
 {
+    // Never over a version of the file that this window has not seen without asking first.
+    bool replace_foreign_link = false;
+    const QString normalized = normalize_path(path, _home_dir, QDir::currentPath()).value_or(path);
+    if (_document->has_snapshot_of(normalized)) {
+        const DiskVerdict verdict = _document->check_disk();
+        if (verdict.change == DiskChange::Touched) {
+            _document->renew_disk_stamp(verdict.now);
+        } else if (verdict.change == DiskChange::Changed) {
+            switch (_ask_about_changed_file()) {
+            case ChangedFileAnswer::Overwrite:
+                // A link that another program put where the file was is replaced, not written
+                // through: the file it leads to was never opened here.
+                replace_foreign_link = verdict.now.via_link && !_document->disk_snapshot()->stamp.via_link;
+                break;
+            case ChangedFileAnswer::SaveAs:
+                return save_file_as();
+            case ChangedFileAnswer::Cancel:
+                return false;
+            }
+        }
+    }
+
     // A background write still in flight sees a newer generation and drops its result.
     _document->next_save_generation();
+    std::optional<DiskSnapshot> written;
     try {
         const bool sandboxed = _macos_is_sandboxed();
         QString target = path;
@@ -94,17 +137,23 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
         // A file read with damaged bytes keeps its original before anything replaces it.
         if (const std::optional<QString> kept = _document->keep_original_before_write(target))
             _autosaver->_write_autosave_log(damaged_original_kept_log_message(*kept));
+        if (replace_foreign_link && QFileInfo(target).isSymLink() && !QFile::remove(target))
+            throw FileError(FileError::Kind::Other,
+                            QStringLiteral("Could not remove the link that replaced %1").arg(QDir::toNativeSeparators(target)),
+                            target);
         const QString text = editor->documentText();
         if (_document_writer) {
             _document_writer(target, text);
+            written = snapshot_after_write(target, text);
         } else if (sandboxed) {
             // No temporary file may be made beside the user's file here: written in place.
             QStringList routes;
             const auto record =
                 qScopeGuard([&] { _autosaver->_log_sandbox_save(QStringLiteral("manual"), target, routes); });
             _sandbox_write_text(target, text, {}, &routes);
+            written = snapshot_after_write(target, text);
         } else {
-            atomic_write_text(target, text);
+            written = atomic_write_observed(target, text);
         }
     } catch (const FileError& error) {
         return _report_save_failure(path, error, allow_save_as);
@@ -113,8 +162,11 @@ bool Notepad::_write_to_path(const QString& path, bool allow_save_as)
                                     allow_save_as);
     }
 
-    // What is on disk now is what every save writes.
+    // What is on disk now is what every save writes, and what this window has seen there.
     _document->mark_written();
+    _document->set_disk_snapshot(written);
+    _disk_watch->document_matches_disk();
+    _autosaver->forget_external_change();
     editor->document()->setModified(false);
     _autosaver->manual_save_succeeded();
     if (!_document->_holds_document_lock())

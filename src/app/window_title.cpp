@@ -15,7 +15,8 @@ QString file_name(const QString& path)
 
 } // namespace
 
-QString window_title(const std::optional<QString>& path, bool modified, bool shared, bool damaged)
+QString window_title(const std::optional<QString>& path, bool modified, bool shared, bool damaged,
+                     bool changed_on_disk)
 {
     QString title = path ? file_name(*path) : QStringLiteral("Untitled");
     if (modified)
@@ -24,6 +25,8 @@ QString window_title(const std::optional<QString>& path, bool modified, bool sha
         title += QLatin1String(" (saving replaces unreadable bytes)");
     if (shared)
         title += QLatin1String(" (open in another window)");
+    if (changed_on_disk)
+        title += QLatin1String(" (changed on disk)");
     title += QLatin1String(" - Kavrel");
     return title;
 }

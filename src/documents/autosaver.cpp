@@ -4,6 +4,7 @@
 #include "documents/atomic_write.h"
 #include "documents/autosave_files.h"
 #include "documents/autosave_log.h"
+#include "documents/disk_snapshot.h"
 #include "documents/document_state.h"
 #include "documents/document_text.h"
 #include "documents/recovery_copies.h"
@@ -86,6 +87,7 @@ Autosaver::Autosaver(QTextDocument* text, DocumentState& document, std::function
     connect(this, &Autosaver::_autosave_superseded, this, &Autosaver::_on_autosave_superseded, Qt::QueuedConnection);
     connect(this, &Autosaver::_recovery_succeeded, this, &Autosaver::_on_recovery_success, Qt::QueuedConnection);
     connect(this, &Autosaver::_recovery_failed, this, &Autosaver::_on_recovery_failure, Qt::QueuedConnection);
+    connect(this, &Autosaver::_autosave_held, this, &Autosaver::_on_autosave_held, Qt::QueuedConnection);
 
     autosave_timer = new QTimer(this);
     autosave_timer->setSingleShot(false);
@@ -185,6 +187,14 @@ void Autosaver::_autosave()
     }
     if (_autosave_in_progress)
         return;
+    // Never over a version of the file that this window has not seen.
+    const DiskVerdict verdict = _document.check_disk();
+    if (verdict.change == DiskChange::Touched) {
+        _document.renew_disk_stamp(verdict.now);
+    } else if (verdict.change != DiskChange::Unchanged) {
+        _hold_for_external_change();
+        return;
+    }
 
     const QString path = *_document.current_path;
     // A file read with damaged bytes keeps its original before anything replaces it; where
@@ -213,12 +223,39 @@ void Autosaver::_autosave()
     const qint64 generation = _document.next_save_generation();
 
     auto writer = _autosave_writer;
+    const std::optional<DiskSnapshot> known = _document.disk_snapshot();
     const bool started = run_detached([link = _background_link.handle(), writer, text, path, generation, sandboxed,
-                                       io_path, keyed_on_grant, owns_lock] {
-        // Asked just before the file is replaced: only the newest save may commit.
-        const auto still_current = [&link, generation] {
-            return link.with([generation](Autosaver& a) { return a._document.is_current_generation(generation); })
+                                       io_path, keyed_on_grant, owns_lock, known] {
+        // At the switch, under the document's lock on its file: only the newest save commits,
+        // and only over the version of the file that the window has seen.
+        bool disk_changed = false;
+        const CommitGate gate = [&](const std::function<DiskSnapshot()>& commit) -> std::optional<DiskSnapshot> {
+            return link
+                .with([&](Autosaver& a) -> std::optional<DiskSnapshot> {
+                    if (!a._document.is_current_generation(generation))
+                        return std::nullopt;
+                    return a._document.write_if_unchanged(sandboxed ? io_path : path, known, commit, disk_changed);
+                })
+                .value_or(std::nullopt);
+        };
+        // The test writers and the sandbox's write in place decide in their veto, and what they
+        // left is recorded after.
+        const std::function<bool()> veto = [&] {
+            return link
+                .with([&](Autosaver& a) {
+                    if (!a._document.is_current_generation(generation))
+                        return false;
+                    if (a._document.disk_changed_since(sandboxed ? io_path : path, known)) {
+                        disk_changed = true;
+                        return false;
+                    }
+                    return true;
+                })
                 .value_or(false);
+        };
+        const auto record = [&](const QString& target) {
+            const DiskSnapshot written = snapshot_after_write(target, text);
+            link.with([&](Autosaver& a) { a._document.record_written(target, written); });
         };
         try {
             bool committed = false;
@@ -227,20 +264,27 @@ void Autosaver::_autosave()
                     link.with([](Autosaver& a) { return ++a._document._saves_since_grant; }).value_or(0);
                 QStringList routes;
                 // Recorded however the write ends.
-                const auto record = qScopeGuard([&] {
+                const auto log_record = qScopeGuard([&] {
                     link.with([&](Autosaver& a) {
                         a._write_autosave_log(sandbox_save_log_message(QStringLiteral("autosave"), first_route(routes),
                                                                        keyed_on_grant, owns_lock, writes, io_path));
                     });
                 });
-                committed = writer ? writer(io_path, text, still_current)
-                                   : _sandbox_write_text(io_path, text, still_current, &routes);
+                committed = writer ? writer(io_path, text, veto) : _sandbox_write_text(io_path, text, veto, &routes);
+                if (committed)
+                    record(io_path);
+            } else if (writer) {
+                committed = writer(path, text, veto);
+                if (committed)
+                    record(path);
             } else {
-                committed = writer ? writer(path, text, still_current) : atomic_write_text(path, text, still_current);
+                committed = atomic_write_observed(path, text, gate).has_value();
             }
-            link.with([committed](Autosaver& a) {
+            link.with([committed, disk_changed](Autosaver& a) {
                 if (committed)
                     Q_EMIT a._autosave_succeeded();
+                else if (disk_changed)
+                    Q_EMIT a._autosave_held();
                 else
                     Q_EMIT a._autosave_superseded();
             });
@@ -254,6 +298,30 @@ void Autosaver::_autosave()
             FileError(FileError::Kind::Other, QStringLiteral("Could not start the autosave thread"), path));
 }
 
+void Autosaver::_hold_for_external_change()
+{
+    _recovery_write();
+    if (!_external_change_reported) {
+        _external_change_reported = true;
+        const QString name = QFileInfo(_document.current_path.value_or(QString())).fileName();
+        _write_autosave_log(QStringLiteral("EXTERNAL CHANGE: autosave wrote the recovery copy only.  path=%1")
+                                .arg(quote_path_for_log(_document.current_path)));
+        Q_EMIT status_message(QStringLiteral("Not auto-saved: %1 was changed by another program; your text is kept "
+                                             "in a recovery copy")
+                                  .arg(name),
+                              10000);
+    }
+    Q_EMIT external_change_found();
+}
+
+void Autosaver::_on_autosave_held()
+{
+    _autosave_in_progress = false;
+    _autosave_started_at = 0.0;
+    _hold_for_external_change();
+    Q_EMIT background_write_ended();
+}
+
 void Autosaver::_on_autosave_success()
 {
     _autosave_failure_reported = false;
@@ -265,6 +333,7 @@ void Autosaver::_on_autosave_success()
     _document.set_damage(std::nullopt, QString());
     Q_EMIT title_changed();
     Q_EMIT status_message(QStringLiteral("Auto-saved"), 1500);
+    Q_EMIT background_write_ended();
 }
 
 void Autosaver::_on_autosave_superseded()
@@ -272,6 +341,7 @@ void Autosaver::_on_autosave_superseded()
     _autosave_in_progress = false;
     _autosave_started_at = 0.0;
     _write_autosave_log(autosave_superseded_log_message(_document.current_path));
+    Q_EMIT background_write_ended();
 }
 
 void Autosaver::_on_autosave_failure(const FileError& exc)
@@ -282,6 +352,7 @@ void Autosaver::_on_autosave_failure(const FileError& exc)
     _write_autosave_log(autosave_failed_log_message(exc, _document.current_path));
     const std::optional<QString> copy = _write_failure_copy(_document_text());
     _stop_autosave();
+    Q_EMIT background_write_ended();
     if (_autosave_failure_reported)
         return;
     _autosave_failure_reported = true;

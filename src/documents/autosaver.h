@@ -41,6 +41,9 @@ Q_SIGNALS:
     void _autosave_superseded();
     void _recovery_succeeded(const QString& path);
     void _recovery_failed();
+    // A background write found the file changed by another program at the moment of the switch
+    // and left it alone.
+    void _autosave_held();
 
     // To the window.
     void status_message(const QString& text, int timeout_ms);
@@ -49,6 +52,10 @@ Q_SIGNALS:
     void title_changed();
     // The user chose "Save As…" in the failure box.
     void save_as_requested();
+    // An autosave found the file changed by another program and wrote only the recovery copy.
+    void external_change_found();
+    // A background write of the document's file has reported: what is on disk may have moved.
+    void background_write_ended();
 
 public:
     // `text` is the editor's document; `log_path` gives the path of today's autosave log.
@@ -91,6 +98,9 @@ public:
     void _autosave();
     // A manual save wrote the document: the next autosave failure is reported again.
     void manual_save_succeeded() { _autosave_failure_reported = false; }
+    // The document matches its file again (saved, reloaded, opened): the next change made
+    // outside is reported again.
+    void forget_external_change() { _external_change_reported = false; }
     bool in_progress() const { return _autosave_in_progress; }
     double started_at() const { return _autosave_started_at; }
     bool failure_reported() const { return _autosave_failure_reported; }
@@ -120,6 +130,10 @@ private:
     void _on_autosave_success();
     void _on_autosave_superseded();
     void _on_autosave_failure(const FileError& exc);
+    void _on_autosave_held();
+    // The file changed outside: the text goes to the recovery copy instead, and the status bar
+    // says so once.
+    void _hold_for_external_change();
     // Keeps `text` in a failure copy in the app data folder; the path written, or none.
     std::optional<QString> _write_failure_copy(const QString& text);
     void _recovery_write();
@@ -147,6 +161,7 @@ private:
     bool _autosave_in_progress = false;
     double _autosave_started_at = 0.0;
     bool _autosave_failure_reported = false;
+    bool _external_change_reported = false;
     std::optional<QString> _recovery_path;
     bool _recovery_in_progress = false;
     QTimer* _autosave_watchdog = nullptr;

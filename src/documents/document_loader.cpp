@@ -50,9 +50,10 @@ UserMessage too_large(qint64 size)
 }
 
 // The bytes of the file at `io_path`, checked against MAX_OPEN_FILE_BYTES before and after the
-// read; stops between pieces when `cancel` is raised.
+// read; stops between pieces when `cancel` is raised. `disk` gets the open file's stamp and the
+// hash of the bytes.
 std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const QString& shown_path,
-                                               const std::atomic<bool>* cancel)
+                                               const std::atomic<bool>* cancel, DiskSnapshot& disk)
 {
     // Opened without blocking and checked on the open file: a path that became a FIFO since it
     // was looked at cannot stall the read.
@@ -66,6 +67,7 @@ std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const QS
     default:
         return critical(QStringLiteral("Error"), QStringLiteral("Could not open file:\n%1").arg(reason));
     }
+    disk.stamp = disk_stamp_of_open_file(io_path, file.handle());
     const qint64 size = file.size();
     if (size < 0)
         return critical(QStringLiteral("Error"), QStringLiteral("Could not read file:\n%1").arg(file.errorString()));
@@ -92,19 +94,23 @@ std::variant<QByteArray, UserMessage> read_file(const QString& io_path, const QS
     if (filled > MAX_OPEN_FILE_BYTES)
         return too_large(filled);
     raw.truncate(filled);
+    disk.hash = DiskHasher::of(raw);
     return raw;
 }
 
 // Inside the sandbox: the bytes read through the grant with exactly the string it was given
 // for; a refusal is worded so that the user knows how to give access again.
-std::variant<QByteArray, UserMessage> read_granted_file(const QString& io_path, const QString& shown_path)
+std::variant<QByteArray, UserMessage> read_granted_file(const QString& io_path, const QString& shown_path,
+                                                        DiskSnapshot& disk)
 {
     if (QFileInfo(io_path).size() > MAX_OPEN_FILE_BYTES)
         return too_large(QFileInfo(io_path).size());
     try {
+        disk.stamp = disk_stamp(io_path);
         QByteArray raw = _sandbox_read_bytes(io_path);
         if (raw.size() > MAX_OPEN_FILE_BYTES)
             return too_large(raw.size());
+        disk.hash = DiskHasher::of(raw);
         return raw;
     } catch (const FileError& error) {
         if (error.is_permission_denied()) {
@@ -126,7 +132,7 @@ enum class Streaming { Done, NotStrictUtf8, TooLarge, ReadError, Cancelled };
 // not strict UTF-8: the pieces handed out before are then void and the whole-file rules decide.
 Streaming stream_utf8_pieces(QFile& file, qsizetype piece_bytes, const std::atomic<bool>* cancel,
                              const std::function<void(QString&&)>& take, NewlineCounts& newlines, bool& marked,
-                             qint64& total)
+                             qint64& total, DiskHasher& hasher)
 {
     QByteArray pending; // read, not handed out yet: what follows the last line feed
     bool first = true;
@@ -139,6 +145,7 @@ Streaming stream_utf8_pieces(QFile& file, qsizetype piece_bytes, const std::atom
         if (n < 0)
             return Streaming::ReadError;
         pending.resize(kept + qsizetype(n));
+        hasher.add(QByteArrayView(pending).sliced(kept));
         total += n;
         if (total > MAX_OPEN_FILE_BYTES)
             return Streaming::TooLarge;
@@ -220,9 +227,12 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
             NewlineCounts newlines;
             bool marked = false;
             qint64 total = 0;
+            doc.disk.stamp = disk_stamp_of_open_file(io_path, file.handle());
+            DiskHasher hasher;
             switch (stream_utf8_pieces(file, request.piece_bytes, request.cancel, streamed ? request.on_piece : keep,
-                                       newlines, marked, total)) {
+                                       newlines, marked, total, hasher)) {
             case Streaming::Done:
+                doc.disk.hash = hasher.result();
                 doc.path = *normalized;
                 doc.io_path = io_path;
                 doc.streamed = streamed;
@@ -242,8 +252,10 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
         }
     }
 
-    std::variant<QByteArray, UserMessage> read =
-        request.sandboxed ? read_granted_file(io_path, *normalized) : read_file(io_path, *normalized, request.cancel);
+    DiskSnapshot disk;
+    std::variant<QByteArray, UserMessage> read = request.sandboxed
+        ? read_granted_file(io_path, *normalized, disk)
+        : read_file(io_path, *normalized, request.cancel, disk);
     if (UserMessage* message = std::get_if<UserMessage>(&read))
         return *message;
     QByteArray raw = std::move(std::get<QByteArray>(read));
@@ -267,6 +279,7 @@ std::variant<LoadedDocument, UserMessage> load_text_document(const LoadRequest& 
     doc.had_bom = decoded->had_bom;
     // The report counted CR LF and a lone CR as one line end each, as unify_newlines leaves them.
     doc.damage = decoded->damage;
+    doc.disk = std::move(disk);
     return doc;
 }
 

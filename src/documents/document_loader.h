@@ -2,6 +2,7 @@
 #pragma once
 
 #include "documents/decoding.h"
+#include "documents/disk_snapshot.h"
 
 #include <QString>
 
@@ -45,6 +46,9 @@ struct LoadedDocument {
     std::optional<DamageReport> damage;
     // How many U+0000 characters `text` holds (a file of NUL bytes opens as such text).
     qsizetype nul_count = 0;
+    // What the file was when it was read: its stamp taken on the open file before the read,
+    // and the hash of the bytes read.
+    DiskSnapshot disk;
 };
 
 struct LoadRequest {

@@ -42,7 +42,94 @@ void DocumentState::reset_to_untitled()
     _source_format = {};
     _damage.reset();
     _damaged_original.reset();
+    set_disk_snapshot(std::nullopt);
     _release_document_lock();
+}
+
+std::optional<DiskSnapshot> DocumentState::disk_snapshot() const
+{
+    const std::lock_guard hold(_disk_mutex);
+    return _disk_snapshot;
+}
+
+void DocumentState::set_disk_snapshot(std::optional<DiskSnapshot> snapshot)
+{
+    const QString path = snapshot ? current_path.value_or(QString()) : QString();
+    const QString io_path = snapshot ? disk_path() : QString();
+    const std::lock_guard hold(_disk_mutex);
+    _disk_snapshot = std::move(snapshot);
+    _disk_snapshot_path = path;
+    _disk_snapshot_io_path = io_path;
+}
+
+bool DocumentState::has_snapshot_of(const QString& normalized_path) const
+{
+    const std::lock_guard hold(_disk_mutex);
+    return _disk_snapshot && !_disk_snapshot_path.isEmpty() && _disk_snapshot_path == normalized_path;
+}
+
+void DocumentState::renew_disk_stamp(const DiskStamp& stamp)
+{
+    const std::lock_guard hold(_disk_mutex);
+    if (_disk_snapshot)
+        _disk_snapshot->stamp = stamp;
+}
+
+QString DocumentState::disk_path() const
+{
+    if (!current_path)
+        return QString();
+    if (_macos_is_sandboxed() && _grant_path)
+        return *_grant_path;
+    return *current_path;
+}
+
+DiskVerdict DocumentState::check_disk() const
+{
+    if (!current_path)
+        return {};
+    const std::lock_guard hold(_disk_mutex);
+    if (!_disk_snapshot || _disk_snapshot_io_path.isEmpty())
+        return {};
+    return check_disk_snapshot(*_disk_snapshot, _disk_snapshot_io_path);
+}
+
+bool DocumentState::disk_changed_since(const QString& io_path, const std::optional<DiskSnapshot>& known) const
+{
+    const std::lock_guard hold(_disk_mutex);
+    const bool same_file = _disk_snapshot && _disk_snapshot_io_path == io_path;
+    const std::optional<DiskSnapshot>& against = same_file ? _disk_snapshot : known;
+    if (!against)
+        return false;
+    const DiskChange change = check_disk_snapshot(*against, io_path).change;
+    return change == DiskChange::Changed || change == DiskChange::Deleted;
+}
+
+void DocumentState::record_written(const QString& io_path, const DiskSnapshot& written)
+{
+    const std::lock_guard hold(_disk_mutex);
+    if (_disk_snapshot && _disk_snapshot_io_path == io_path)
+        _disk_snapshot = written;
+}
+
+std::optional<DiskSnapshot> DocumentState::write_if_unchanged(const QString& io_path,
+                                                              const std::optional<DiskSnapshot>& known,
+                                                              const std::function<DiskSnapshot()>& write, bool& changed)
+{
+    const std::lock_guard hold(_disk_mutex);
+    const bool same_file = _disk_snapshot && _disk_snapshot_io_path == io_path;
+    const std::optional<DiskSnapshot>& against = same_file ? _disk_snapshot : known;
+    if (against) {
+        const DiskChange change = check_disk_snapshot(*against, io_path).change;
+        if (change == DiskChange::Changed || change == DiskChange::Deleted) {
+            changed = true;
+            return std::nullopt;
+        }
+    }
+    DiskSnapshot written = write();
+    if (same_file)
+        _disk_snapshot = written;
+    return written;
 }
 
 void DocumentState::mark_written()

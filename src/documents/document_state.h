@@ -2,12 +2,15 @@
 #pragma once
 
 #include "documents/damaged_text.h"
+#include "documents/disk_snapshot.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QLockFile;
@@ -72,6 +75,40 @@ public:
     // be made; nothing may then write over the file.
     std::optional<QString> keep_original_before_write(const QString& target);
 
+    // --- The file as last read or written
+    // What the file was when this window last read it or wrote it; none while untitled, or
+    // when nothing is known about it (then nothing counts as a change made outside). The
+    // snapshot is shared with background writers: every member of this group is safe from
+    // any thread.
+    std::optional<DiskSnapshot> disk_snapshot() const;
+    // `snapshot` describes the file at the document's path now (after an open, a reload or a
+    // successful write there).
+    void set_disk_snapshot(std::optional<DiskSnapshot> snapshot);
+    // Whether the snapshot is of the file at `normalized_path` (a path in normalised form).
+    bool has_snapshot_of(const QString& normalized_path) const;
+    // The file was found with new times but the same bytes: its stamp is remembered anew, so
+    // that the next look is cheap again.
+    void renew_disk_stamp(const DiskStamp& stamp);
+    // The path string the file layer checks the file through: the granted spelling inside the
+    // macOS sandbox, else the normalised path. Empty while untitled.
+    QString disk_path() const;
+    // Whether the file the snapshot is of is still what was last read or written there. An
+    // untitled document or one without a snapshot is always Unchanged.
+    DiskVerdict check_disk() const;
+    // For a background write of `io_path`: when the file there is still what `known` (taken
+    // when the write began) or the snapshot since says, runs `write`, which moves the new file
+    // into place and returns what it left, and keeps that as the snapshot when it is of the
+    // same file; nothing else can look at the file or the snapshot in between. When the file
+    // changed, sets `changed` and returns none without writing.
+    // Whether the file at `io_path` is no longer what `known` (or the snapshot since, when it
+    // is of that file) says: changed or deleted.
+    bool disk_changed_since(const QString& io_path, const std::optional<DiskSnapshot>& known) const;
+    // A write of `io_path` left `written`: it becomes the snapshot when the snapshot is of
+    // that file.
+    void record_written(const QString& io_path, const DiskSnapshot& written);
+    std::optional<DiskSnapshot> write_if_unchanged(const QString& io_path, const std::optional<DiskSnapshot>& known,
+                                                   const std::function<DiskSnapshot()>& write, bool& changed);
+
     // --- Document lock
     // The lock file of the document at `path` in the app data folder under `home` (empty: the
     // user's home); creates the folder of locks. Throws FileError when that cannot be done.
@@ -99,6 +136,11 @@ private:
     QString _home_dir;
     SourceFormat _source_format;
     std::optional<DamageReport> _damage;
+    mutable std::mutex _disk_mutex;
+    std::optional<DiskSnapshot> _disk_snapshot;
+    // The file the snapshot is of: normalised, and as the file layer reaches it.
+    QString _disk_snapshot_path;
+    QString _disk_snapshot_io_path;
     // The damaged file whose bytes are still to be kept before anything writes over it.
     std::optional<QString> _damaged_original;
     std::atomic<qint64> _save_generation{0};

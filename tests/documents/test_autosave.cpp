@@ -194,6 +194,70 @@ private Q_SLOTS:
         QCOMPARE(f.prompts->verdict(), QString());
     }
 
+    // Another program changed the file: autosave writes nothing over it, keeps the text in the
+    // recovery copy instead and says so once; also when the change slips in while the
+    // background write is under way, at the last moment before the switch.
+    void autosave_never_writes_over_another_programs_version_data()
+    {
+        QTest::addColumn<bool>("during_the_write");
+        QTest::newRow("before the tick") << false;
+        QTest::newRow("during the write") << true;
+    }
+
+    void autosave_never_writes_over_another_programs_version()
+    {
+        QFETCH(bool, during_the_write);
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const NotepadProbe probe(w);
+        Autosaver& autosave = probe.autosaver();
+        const QString path = open_document(f, QStringLiteral("doc.txt"), "old\n");
+        const auto other_program_saves = [&f, &path] {
+            const QString temp = f.write_file(QStringLiteral("doc.txt.sync"), "their version\n");
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(temp, path));
+        };
+        WindowReports recovered(autosave, &Autosaver::_recovery_succeeded);
+        WindowReports held(autosave, &Autosaver::_autosave_held);
+        QSignalSpy messages(&autosave, &Autosaver::status_message);
+
+        append_text(w, QStringLiteral("my line தமிழ்"));
+        if (during_the_write) {
+            autosave.set_writer([&](const QString& target, const QString& text, const std::function<bool()>& veto) {
+                QMetaObject::invokeMethod(qApp, other_program_saves, Qt::BlockingQueuedConnection);
+                return atomic_write_text(target, text, veto);
+            });
+            autosave._autosave();
+            QVERIFY(held.wait());
+        } else {
+            other_program_saves();
+            autosave._autosave();
+        }
+        QVERIFY(recovered.wait());
+        const QString copy = *autosave.recovery_path();
+        QCOMPARE(read_bytes(copy), encode_text_for_disk(QStringLiteral("old\nmy line தமிழ்")));
+        QCOMPARE(read_bytes(path), QByteArray("their version\n"));
+        QVERIFY(w.editor->document()->isModified());
+        QVERIFY(!autosave.in_progress());
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 QStringLiteral("Not auto-saved: doc.txt was changed by another program; your text is kept in a "
+                                "recovery copy"));
+        QVERIFY(log_messages(w).contains(QStringLiteral("EXTERNAL CHANGE: autosave wrote the recovery copy only.  "
+                                                        "path='%1'")
+                                             .arg(path)));
+
+        // The next tick keeps the copy current and says nothing more.
+        autosave.set_writer({});
+        append_text(w, QStringLiteral(" more"));
+        autosave._autosave();
+        QVERIFY(recovered.wait());
+        QCOMPARE(read_bytes(copy), encode_text_for_disk(QStringLiteral("old\nmy line தமிழ் more")));
+        QCOMPARE(read_bytes(path), QByteArray("their version\n"));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(f.prompts->verdict(), QString());
+    }
+
     void typing_during_an_autosave_is_saved_by_the_next_tick()
     {
         WindowFixture f;
@@ -292,9 +356,11 @@ private Q_SLOTS:
         QVERIFY(probe.autosaver().is_enabled());
         WindowReports failed(probe.autosaver(), &Autosaver::_autosave_failed);
 
-        // The file's place is taken by a folder: the final rename cannot succeed.
+        // The file's place is taken by a folder: the final rename cannot succeed. The window
+        // forgets what the file was, or the folder would hold the autosave back before it writes.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        probe.document().set_disk_snapshot(std::nullopt);
         append_text(w, QStringLiteral(" and precious"));
         f.prompts->answer_button(StandardButton::Close);
         probe.autosaver()._autosave();
@@ -345,6 +411,7 @@ private Q_SLOTS:
         QVERIFY(!probe.autosaver().failure_reported());
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        probe.document().set_disk_snapshot(std::nullopt);
         append_text(w, QStringLiteral("?"));
         f.prompts->answer_button(StandardButton::Close);
         probe.autosaver()._autosave();
@@ -365,6 +432,7 @@ private Q_SLOTS:
         const QString path = open_document(f, QStringLiteral("doc.txt"), "x");
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        NotepadProbe(w).document().set_disk_snapshot(std::nullopt); // the folder makes the write fail
         WindowReports failed(autosave, &Autosaver::_autosave_failed);
         append_text(w, QStringLiteral("y"));
         f.prompts->answer_button(StandardButton::Close);

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening files into the window: what the user sees on success and on every kind of failure.
 #include "app/notepad.h"
+#include "documents/background_load.h"
 #include "documents/document_loader.h"
 #include "editor/code_editor.h"
 #include "support/window_fixture.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolBar>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -45,6 +54,30 @@ struct DocumentSnapshot {
     }
     bool operator==(const DocumentSnapshot&) const = default;
 };
+
+// Another program saves `text` as the file at `path` the way editors and sync clients do: a
+// new file written beside it and renamed over it.
+void other_program_saves(const QString& path, const QByteArray& text)
+{
+    const QString temp = path + QStringLiteral(".sync~");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("could not write %s", qPrintable(temp));
+    file.close();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        qFatal("could not rename over %s", qPrintable(path));
+}
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QAction* bar_action(const Notepad& w, const char* name)
+{
+    return NotepadProbe(w).disk_watch().bar()->findChild<QAction*>(QLatin1String(name));
+}
 
 } // namespace
 
@@ -327,6 +360,231 @@ private Q_SLOTS:
         QVERIFY(!f.window->editor->document()->isModified());
         QCOMPARE(f.window->statusBar()->currentMessage(),
                  QStringLiteral("Note: saving this file will convert it — UTF-16 → UTF-8"));
+    }
+
+    // Unmodified, the document follows a change another program makes, at once and without
+    // a word beyond the status bar: the caret stays in its paragraph, the scroll where it was,
+    // and one Undo gives the text as it was.
+    void reloads_an_unmodified_document_changed_by_another_program()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        w.resize(600, 300);
+        w.show();
+        QByteArray before;
+        for (int i = 0; i < 200; ++i)
+            before += "line " + QByteArray::number(i) + "\n";
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), before));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        QTextCursor caret(w.editor->document()->findBlockByNumber(120));
+        caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+        w.editor->setTextCursor(caret);
+        w.editor->verticalScrollBar()->setValue(100);
+        const int scroll = w.editor->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+
+        const QByteArray after = "தமிழ் first\n" + QByteArray(before).replace("line 5\n", "line five\n");
+        other_program_saves(path, after);
+        QTRY_COMPARE(w.editor->documentText(), QString::fromUtf8(after));
+        QCOMPARE(w.editor->textCursor().blockNumber(), 120);
+        QCOMPARE(w.editor->textCursor().positionInBlock(), 3);
+        QCOMPARE(w.editor->verticalScrollBar()->value(), scroll);
+        QVERIFY(!w.editor->document()->isModified());
+        QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Reloaded: doc.txt was changed by another program"));
+        QVERIFY(!NotepadProbe(w).disk_watch().shows_bar());
+
+        w.editor->undo();
+        QCOMPARE(w.editor->documentText(), QString::fromUtf8(before));
+        QVERIFY(w.editor->document()->isModified());
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // With unsaved changes the window never replaces the writer's text by itself: a bar says
+    // what happened, and the title carries the mark while it shows. Each answer of the bar.
+    void bar_for_a_modified_document_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("reload") << QStringLiteral("disk_reload_act");
+        QTest::newRow("reload, then cancel") << QStringLiteral("cancel reload");
+        QTest::newRow("keep mine") << QStringLiteral("disk_keep_mine_act");
+        QTest::newRow("compare") << QStringLiteral("disk_compare_act");
+    }
+
+    void bar_for_a_modified_document()
+    {
+        QFETCH(QString, answer);
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), "first\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        QTextCursor end(w.editor->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("mine"));
+        DiskWatch& watch = NotepadProbe(w).disk_watch();
+
+        other_program_saves(path, "their text\n");
+        QTRY_VERIFY(watch.shows_bar());
+        QCOMPARE(watch.bar_label()->text(), QStringLiteral("doc.txt was changed by another program."));
+        QVERIFY(watch.bar()->isVisibleTo(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt* (changed on disk) - Kavrel"));
+        QCOMPARE(w.editor->documentText(), QStringLiteral("first\nmine"));
+        QVERIFY(bar_action(w, "disk_reload_act")->isVisible());
+        QVERIFY(!bar_action(w, "disk_save_act")->isVisible());
+
+        if (answer == u"disk_reload_act") {
+            f.prompts->answer_choice(0);
+            bar_action(w, "disk_reload_act")->trigger();
+            QCOMPARE(f.prompts->last().text,
+                     QStringLiteral("Reload doc.txt as the other program left it?\n\nYour unsaved changes in this "
+                                    "window will be replaced (Undo brings them back)."));
+            QCOMPARE(w.editor->documentText(), QStringLiteral("their text\n"));
+            QVERIFY(!w.editor->document()->isModified());
+            QVERIFY(!watch.shows_bar());
+            QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
+            w.editor->undo();
+            QCOMPARE(w.editor->documentText(), QStringLiteral("first\nmine"));
+        } else if (answer == u"cancel reload") {
+            f.prompts->answer_choice(1);
+            bar_action(w, "disk_reload_act")->trigger();
+            QCOMPARE(w.editor->documentText(), QStringLiteral("first\nmine"));
+            QVERIFY(watch.shows_bar());
+        } else if (answer == u"disk_keep_mine_act") {
+            bar_action(w, "disk_keep_mine_act")->trigger();
+            QVERIFY(!watch.shows_bar());
+            QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt* - Kavrel"));
+            // The same version is not shown again when the window is looked at again ...
+            watch.check_now();
+            QVERIFY(!watch.shows_bar());
+            // ... the next save still asks before it writes over it ...
+            f.prompts->answer_choice(2);
+            QVERIFY(!w.save_file());
+            QCOMPARE(f.prompts->last().title, QStringLiteral("Changed on Disk"));
+            QCOMPARE(read_bytes(path), QByteArray("their text\n"));
+            // ... and a newer version shows the bar again.
+            other_program_saves(path, "their second text\n");
+            QTRY_VERIFY(watch.shows_bar());
+        } else {
+            bar_action(w, "disk_compare_act")->trigger();
+            QCOMPARE(watch.compare_windows().size(), 1);
+            QPlainTextEdit* view = watch.compare_windows().first();
+            QCOMPARE(view->toPlainText(), QStringLiteral("their text\n"));
+            QVERIFY(view->isReadOnly());
+            QVERIFY(view->isVisible());
+            QCOMPARE(view->windowTitle(), QStringLiteral("doc.txt (on disk, read-only) - Kavrel"));
+            QCOMPARE(w.editor->documentText(), QStringLiteral("first\nmine"));
+            QVERIFY(watch.shows_bar());
+        }
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // A file deleted (or replaced by a folder) behind the window: the bar says so and offers
+    // Save, which writes the text there again; nothing is reloaded from a file that is gone.
+    void bar_for_a_deleted_file_offers_save_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("became a folder") << true;
+    }
+
+    void bar_for_a_deleted_file_offers_save()
+    {
+        QFETCH(bool, folder);
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), "first\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        DiskWatch& watch = NotepadProbe(w).disk_watch();
+        QVERIFY(QFile::remove(path));
+        if (folder)
+            QVERIFY(QDir().mkdir(path));
+        QTRY_VERIFY(watch.shows_bar());
+        QCOMPARE(watch.bar_label()->text(),
+                 folder ? QStringLiteral("doc.txt was replaced by another program with something that is not a "
+                                         "text file.")
+                        : QStringLiteral("doc.txt was deleted or moved by another program."));
+        QCOMPARE(w.editor->documentText(), QStringLiteral("first\n"));
+        QVERIFY(bar_action(w, "disk_save_act")->isVisible());
+        QVERIFY(!bar_action(w, "disk_reload_act")->isVisible());
+        QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt (changed on disk) - Kavrel"));
+        if (folder) {
+            QVERIFY(QDir().rmdir(path));
+            bar_action(w, "disk_keep_mine_act")->trigger();
+            QVERIFY(!watch.shows_bar());
+        } else {
+            bar_action(w, "disk_save_act")->trigger();
+            QCOMPARE(read_bytes(path), QByteArray("first\n"));
+            QVERIFY(!watch.shows_bar());
+            QCOMPARE(w.windowTitle(), QStringLiteral("doc.txt - Kavrel"));
+        }
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // A large file changed outside is read on a thread, as an open reads it, and still comes
+    // back as one undoable edit. A path that became a link to another file is not followed by
+    // itself, even unmodified: the bar asks.
+    void reloads_a_large_file_and_never_follows_a_new_link()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QByteArray line = QStringLiteral("தமிழ் நாடு is a state of India.\n").toUtf8();
+        const QByteArray large = line.repeated(int(BACKGROUND_LOAD_MIN_BYTES / line.size()) + 10);
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), "small\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        other_program_saves(path, large);
+        QTRY_VERIFY_WITH_TIMEOUT(w.editor->document()->characterCount() > 1000, 20000);
+        QCOMPARE(w.editor->documentText(), QString::fromUtf8(large));
+        QVERIFY(!w.editor->document()->isModified());
+        w.editor->undo();
+        QCOMPARE(w.editor->documentText(), QStringLiteral("small\n"));
+        w.editor->redo();
+        QVERIFY(!w.editor->document()->isModified());
+
+        const QString other = f.write_file(QStringLiteral("other.txt"), "their other file\n");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(other, path));
+        DiskWatch& watch = NotepadProbe(w).disk_watch();
+        QTRY_VERIFY(watch.shows_bar());
+        QCOMPARE(watch.bar_label()->text(), QStringLiteral("doc.txt was changed by another program."));
+        QVERIFY(w.editor->documentText().startsWith(QStringLiteral("தமிழ் நாடு")));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // Two windows on one file: when the second saves, the first learns of it through the
+    // watch, without being looked at: unmodified it takes the new text, with unsaved changes
+    // it shows the bar and the mark, and its next save asks.
+    void two_windows_on_one_file()
+    {
+        WindowFixture f;
+        Notepad& first = *f.window;
+        const QString path = QDir::toNativeSeparators(f.write_file(QStringLiteral("doc.txt"), "first\n"));
+        QVERIFY(NotepadProbe(first)._open_file_path(path));
+        auto prompts = std::make_shared<ScriptedPrompts>();
+        Notepad second(std::nullopt, false, home_environment(f.home.path(), prompts, f.desktop));
+        QVERIFY(NotepadProbe(second)._open_file_path(path));
+        QCOMPARE(prompts->last().title, QStringLiteral("Already Open"));
+
+        QTextCursor end(second.editor->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("from the second"));
+        QVERIFY(second.save_file());
+        QTRY_COMPARE(first.editor->documentText(), QStringLiteral("first\nfrom the second"));
+        QVERIFY(!first.editor->document()->isModified());
+
+        QTextCursor mine(first.editor->document());
+        mine.movePosition(QTextCursor::End);
+        mine.insertText(QStringLiteral(", and the first"));
+        end.insertText(QStringLiteral(" again"));
+        // The second saw the first's reload as no change: it saves without asking.
+        QVERIFY(second.save_file());
+        QTRY_VERIFY(NotepadProbe(first).disk_watch().shows_bar());
+        QCOMPARE(first.windowTitle(), QStringLiteral("doc.txt* (changed on disk) - Kavrel"));
+        f.prompts->answer_choice(2);
+        QVERIFY(!first.save_file());
+        QCOMPARE(f.prompts->last().title, QStringLiteral("Changed on Disk"));
+        QCOMPARE(read_bytes(path), QByteArray("first\nfrom the second again"));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+        QVERIFY2(prompts->verdict().isEmpty(), qPrintable(prompts->verdict()));
     }
 
     void format_description()

@@ -131,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir(folder).mkdir(QStringLiteral("story.txt")));
         edit_text(w, QStringLiteral("fourth\n"));
+        // The folder in the file's place counts as a change made outside: asked first, then refused.
+        f.prompts->answer_choice(0);
         f.prompts->answer_button(StandardButton::Close);
         QVERIFY(!w.save_file());
         QCOMPARE(f.prompts->last().title, QStringLiteral("Save Failed"));

@@ -69,6 +69,101 @@ class TestSaveFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A save over a file that another program changed since it was read asks first, and
+    // each answer does what it says: Overwrite writes (and the next save asks no more), Save
+    // As… writes elsewhere, Cancel writes nothing and keeps the document modified. A path
+    // that became a link to another file counts as changed, and Overwrite replaces the link,
+    // never the file it leads to.
+    void save_over_a_changed_file_asks_first_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 Overwrite, 1 Save As…, 2 Cancel
+        QTest::addColumn<bool>("linked"); // the other program put a link to its file there
+        QTest::newRow("overwrite") << 0 << false;
+        QTest::newRow("save as") << 1 << false;
+        QTest::newRow("cancel") << 2 << false;
+        QTest::newRow("overwrite a link") << 0 << true;
+        QTest::newRow("cancel over a link") << 2 << true;
+    }
+
+    void save_over_a_changed_file_asks_first()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, linked);
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString path = native_path(f.write_file(QStringLiteral("doc.txt"), "first\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        QTest::keyClick(w.editor, Qt::Key_End, Qt::ControlModifier);
+        type_text(w.editor, QStringLiteral("mine"));
+
+        const QString other = f.write_file(QStringLiteral("other.txt"), "their text\n");
+        QVERIFY(QFile::remove(path));
+        if (linked)
+            QVERIFY(QFile::link(other, path));
+        else
+            QVERIFY(QFile::copy(other, path));
+
+        const QString elsewhere = native_path(f.home.filePath(QStringLiteral("elsewhere.txt")));
+        f.prompts->answer_choice(answer);
+        if (answer == 1)
+            f.prompts->answer_path(elsewhere);
+        QCOMPARE(w.save_file(), answer != 2);
+
+        const ScriptedPrompts::Record& asked = f.prompts->records().at(0);
+        QCOMPARE(asked.kind, QStringLiteral("choose"));
+        QCOMPARE(asked.title, QStringLiteral("Changed on Disk"));
+        QCOMPARE(asked.text, QStringLiteral("doc.txt was changed by another program since you opened it."));
+        QCOMPARE(asked.buttons, (QStringList{"Overwrite", "Save As…", "Cancel"}));
+        QCOMPARE(read_bytes(other), QByteArray("their text\n")); // never written through a link
+        switch (answer) {
+        case 0:
+            QVERIFY(!QFileInfo(path).isSymLink());
+            QCOMPARE(read_bytes(path), native("first\nmine"));
+            QVERIFY(!w.editor->document()->isModified());
+            type_text(w.editor, QStringLiteral("!"));
+            QVERIFY(w.save_file()); // what it wrote itself is no change made outside
+            QCOMPARE(read_bytes(path), native("first\nmine!"));
+            break;
+        case 1:
+            QCOMPARE(read_bytes(elsewhere), native("first\nmine"));
+            QCOMPARE(read_bytes(path), QByteArray("their text\n"));
+            QCOMPARE(NotepadProbe(w).document().current_path, elsewhere);
+            break;
+        case 2:
+            QCOMPARE(read_bytes(path), QByteArray("their text\n"));
+            QVERIFY(w.editor->document()->isModified());
+            QVERIFY(w.windowTitle().startsWith(QStringLiteral("doc.txt*")));
+            QCOMPARE(QFileInfo(path).isSymLink(), linked);
+            break;
+        }
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
+    // Save As onto the document's own file is a save of it: asked about the same way. A
+    // deleted file is simply written again: nothing another program wrote is lost by it.
+    void save_as_onto_a_changed_file_asks_and_a_deleted_file_is_recreated()
+    {
+        WindowFixture f;
+        Notepad& w = *f.window;
+        const QString path = native_path(f.write_file(QStringLiteral("doc.txt"), "first\n"));
+        QVERIFY(NotepadProbe(w)._open_file_path(path));
+        type_text(w.editor, QStringLiteral("mine "));
+        f.write_file(QStringLiteral("doc.txt"), "their text, longer\n");
+        f.prompts->answer_path(path);
+        f.prompts->answer_choice(2);
+        QVERIFY(!w.save_file_as());
+        QCOMPARE(f.prompts->last().title, QStringLiteral("Changed on Disk"));
+        QCOMPARE(read_bytes(path), QByteArray("their text, longer\n"));
+        QCOMPARE(NotepadProbe(w).document().current_path, path);
+
+        QVERIFY(QFile::remove(path));
+        f.prompts->clear_records();
+        QVERIFY(w.save_file());
+        QVERIFY(f.prompts->records().isEmpty());
+        QCOMPARE(read_bytes(path), native("mine first\n"));
+        QVERIFY2(f.prompts->verdict().isEmpty(), qPrintable(f.prompts->verdict()));
+    }
+
     void untitled_save_suggests_name_and_writes_typed_text()
     {
         SaveFixture f;

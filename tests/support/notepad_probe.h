@@ -7,6 +7,7 @@
 #include "appearance/theme_controller.h"
 #include "documents/autosaver.h"
 #include "documents/background_load.h"
+#include "documents/disk_watch.h"
 #include "documents/document_state.h"
 #include "documents/recovery_offer.h"
 #include "editor/editor_view.h"
@@ -36,6 +37,7 @@ public:
     // --- The areas
     DocumentState& document() const { return *w._document; }
     Autosaver& autosaver() const { return *w._autosaver; }
+    DiskWatch& disk_watch() const { return *w._disk_watch; }
     EditorView& view() const { return *w._view; }
     StatusCounters& counters() const { return *w._counters; }
     WordHighlighter& highlighter() const { return *w._highlighter; }
