@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """CPU per keystroke of a real editor binary with a large file open, under a private Xvfb.
 
-    bench/keystroke_cpu.py [--keys 5] [--perf OUT.data] [--] PROGRAM FILE [ARGS...]
+    bench/keystroke_cpu.py [--keys 5] [--blink SECONDS] [--beside OTHER]... [--perf OUT.data]
+                           [--] PROGRAM FILE [ARGS...]
 
 Starts Xvfb, runs PROGRAM FILE (for kavrel: a copy of the binary in a temporary folder, with a
 temporary HOME, so no settings are touched), waits until the window is shown and the process
@@ -18,6 +19,13 @@ before and every 5 ms after, until the process has been idle for 1.5 s, and repo
 
 CPU times are the robust figures; on a machine shared with other work the wall-clock ones
 (busy_ms, peak100) mostly show how long the process had to wait for a core.
+
+With --blink, the program is first left focused and idle for SECONDS, with only the caret
+blinking, and its CPU per second over that time is reported (blink_ms_per_s).
+
+Each --beside OTHER (for example the bare editor, bench/bench_bare_editor, or another build of
+Kavrel) is measured the same way on the same FILE right after PROGRAM, each on its own Xvfb, and a
+last table puts the medians side by side.
 
 With --perf, `perf record -g` follows the process while the keys are typed.
 """
@@ -88,23 +96,15 @@ def peak_in_window(samples, window):
     return best
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--keys", type=int, default=5)
-    parser.add_argument("--key", default="x")
-    parser.add_argument("--perf")
-    parser.add_argument("program")
-    parser.add_argument("file")
-    parser.add_argument("args", nargs="*")
-    options = parser.parse_args()
-
+def measure(program_path, file, args, options):
+    """Keystroke (and blink) figures of one program; returns (median cpu_ms, blink ms per s)."""
     work = tempfile.mkdtemp(prefix="keystroke-cpu-")
     home = os.path.join(work, "home")
     program_dir = os.path.join(work, "program")
     os.makedirs(home)
     os.makedirs(program_dir)
-    program = os.path.join(program_dir, os.path.basename(options.program))
-    shutil.copy2(options.program, program)
+    program = os.path.join(program_dir, os.path.basename(program_path))
+    shutil.copy2(program_path, program)
 
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -117,8 +117,9 @@ def main():
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     app = None
     perf = None
+    blink = None
     try:
-        app = subprocess.Popen([program, os.path.abspath(options.file), *options.args], env=env, cwd=home,
+        app = subprocess.Popen([program, os.path.abspath(file), *args], env=env, cwd=home,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         started = time.monotonic()
         window = ""
@@ -133,7 +134,13 @@ def main():
         wait_idle(app.pid)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
         wait_idle(app.pid)
-        print(f"window {window} ready after {time.monotonic() - started:.1f} s", file=sys.stderr)
+        print(f"{os.path.basename(program_path)}: window {window} ready after {time.monotonic() - started:.1f} s",
+              file=sys.stderr)
+        if options.blink:
+            before = cpu_ns(app.pid)
+            time.sleep(options.blink)
+            blink = (cpu_ns(app.pid) - before) / 1e6 / options.blink
+            print(f"blink: cpu_ms_per_s {blink:6.1f}")
         if options.perf:
             perf = subprocess.Popen(["perf", "record", "-g", "-q", "-o", options.perf, "-p", str(app.pid)],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -154,8 +161,9 @@ def main():
             if os.environ.get("KEYSTROKE_CPU_TRACE"):
                 print([(round(t * 1000), round(c / 1e6, 1)) for t, c in samples if c], file=sys.stderr)
             print(f"key: cpu_ms {cpu_ms:7.1f}  busy_ms {busy_ms:7.0f}  peak100 {peak_ms:6.1f}")
-        print("median: cpu_ms {:.1f}  busy_ms {:.0f}  peak100 {:.1f}".format(
-            *(statistics.median(column) for column in zip(*rows))))
+        medians = [statistics.median(column) for column in zip(*rows)] if rows else [0.0, 0.0, 0.0]
+        print("median: cpu_ms {:.1f}  busy_ms {:.0f}  peak100 {:.1f}".format(*medians))
+        return medians[0], blink
     finally:
         if perf:
             perf.send_signal(signal.SIGINT)
@@ -166,6 +174,33 @@ def main():
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--keys", type=int, default=5)
+    parser.add_argument("--key", default="x")
+    parser.add_argument("--blink", type=float, default=0.0)
+    parser.add_argument("--beside", action="append", default=[])
+    parser.add_argument("--perf")
+    parser.add_argument("program")
+    parser.add_argument("file")
+    parser.add_argument("args", nargs="*")
+    options = parser.parse_args()
+
+    results = []
+    for program in [options.program, *options.beside]:
+        print(f"== {program}")
+        sys.stdout.flush()
+        results.append((program, *measure(program, options.file, options.args, options)))
+    if options.beside:
+        print(f"== {os.path.basename(options.file)}: median cpu_ms per key" +
+              (", cpu_ms per s of caret blinking" if options.blink else ""))
+        for program, cpu_ms, blink in results:
+            line = f"{os.path.basename(program):24s} {cpu_ms:8.1f}"
+            if blink is not None:
+                line += f" {blink:8.1f}"
+            print(line)
 
 
 if __name__ == "__main__":
