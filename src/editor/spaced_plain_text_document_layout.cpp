@@ -99,8 +99,16 @@ void SpacedPlainTextDocumentLayout::documentChanged(int from, int charsRemoved, 
 {
     if (_switching_wrap_mode)
         return;
-    // An edit inside one paragraph makes the base layout lay that paragraph out at once.
     QTextDocument* doc = document();
+    // A change of the whole document's look (its text option, margin or line spacing) lays every
+    // paragraph out anew on its next use; the base layout would lay a document of one paragraph
+    // out at once, and a single line of megabytes once for every such change.
+    if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && doc->blockCount() == 1) {
+        doc->firstBlock().clearLayout();
+        Q_EMIT update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+        return;
+    }
+    // An edit inside one paragraph makes the base layout lay that paragraph out at once.
     const QTextBlock first = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
     if (first.isValid() && first == last) {
