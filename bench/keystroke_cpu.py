@@ -11,7 +11,7 @@ has been idle for a while, then types one character at a time with xdotool. For 
 reads the CPU time of all the process's threads (/proc/PID/task/*/schedstat, nanoseconds)
 before and every 5 ms after, until the process has been idle for 1.5 s, and reports:
 
-  cpu_ms    CPU spent because of the key
+  cpu_ms    CPU spent because of the key (the caret's blinking meanwhile taken off)
   busy_ms   time from the key to the last moment the process used CPU (more than 1 ms in a
             5 ms poll; the caret's blinking repaints count too, so on a loaded machine this
             stretches out)
@@ -20,8 +20,9 @@ before and every 5 ms after, until the process has been idle for 1.5 s, and repo
 CPU times are the robust figures; on a machine shared with other work the wall-clock ones
 (busy_ms, peak100) mostly show how long the process had to wait for a core.
 
-With --blink, the program is first left focused and idle for SECONDS, with only the caret
-blinking, and its CPU per second over that time is reported (blink_ms_per_s).
+Before the keys, the program is left focused and idle for --blink SECONDS (3 unless told), with
+only the caret blinking, and its CPU per second over that time is reported (blink cpu_ms_per_s).
+That rate is taken off each key's CPU, and a program that keeps using it counts as idle.
 
 Each --beside OTHER (for example the bare editor, bench/bench_bare_editor, or another build of
 Kavrel) is measured the same way on the same FILE right after PROGRAM, each on its own Xvfb, and a
@@ -54,12 +55,16 @@ def cpu_ns(pid):
     return total
 
 
-def follow(pid, start_cpu, start_time):
-    """Samples (seconds since start, CPU ns since start) until the process is idle."""
+def follow(pid, start_cpu, start_time, background_ms_per_s=0.0):
+    """Samples (seconds since start, CPU ns since start) until the process is idle: no poll with
+    more than 1 ms of CPU for IDLE_SECONDS, or, for a program that works steadily in the background
+    (the caret's blinking) at background_ms_per_s, no more than that rate (and 10 ms) over the
+    last IDLE_SECONDS."""
     samples = [(0.0, 0)]
     last_busy = time.monotonic()
     last_cpu = start_cpu
-    while time.monotonic() - last_busy < IDLE_SECONDS:
+    allowance_ns = (background_ms_per_s * IDLE_SECONDS + 10.0) * 1e6
+    while True:
         time.sleep(POLL_SECONDS)
         now = time.monotonic()
         cpu = cpu_ns(pid)
@@ -68,21 +73,37 @@ def follow(pid, start_cpu, start_time):
             last_busy = now
         last_cpu = cpu
         samples.append((now - start_time, cpu - start_cpu))
-    return samples
+        if now - last_busy >= IDLE_SECONDS:
+            return samples
+        if background_ms_per_s > 0 and now - start_time >= IDLE_SECONDS:
+            j = len(samples) - 1
+            while j > 0 and samples[j][0] > samples[-1][0] - IDLE_SECONDS:
+                j -= 1
+            if samples[-1][1] - samples[j][1] <= allowance_ns:
+                return samples
 
 
 def wait_idle(pid, timeout=600):
+    """Waits until the program has settled: at most 2 ms of CPU in each 50 ms for 2 s, or, for a
+    caret that blinks expensively and never lets the program be idle, most 50 ms polls of the
+    last 2 s without CPU (a busy program, even one waiting for a core, uses some in nearly all)."""
     deadline = time.monotonic() + timeout
     quiet_since = time.monotonic()
-    last = cpu_ns(pid)
+    history = [(time.monotonic(), cpu_ns(pid))]
     while time.monotonic() < deadline:
         time.sleep(0.05)
+        now = time.monotonic()
         cpu = cpu_ns(pid)
-        if cpu - last > 2_000_000:
-            quiet_since = time.monotonic()
-        last = cpu
-        if time.monotonic() - quiet_since > 2.0:
+        if cpu - history[-1][1] > 2_000_000:
+            quiet_since = now
+        history.append((now, cpu))
+        if now - quiet_since > 2.0:
             return
+        recent = [(a, b) for a, b in zip(history, history[1:]) if b[0] > now - 2.0]
+        if now - history[0][0] > 4.0 and recent:
+            quiet = sum(1 for a, b in recent if b[1] - a[1] < 1_000_000)
+            if quiet >= 0.6 * len(recent):
+                return
     raise SystemExit("the program never became idle")
 
 
@@ -136,11 +157,10 @@ def measure(program_path, file, args, options):
         wait_idle(app.pid)
         print(f"{os.path.basename(program_path)}: window {window} ready after {time.monotonic() - started:.1f} s",
               file=sys.stderr)
-        if options.blink:
-            before = cpu_ns(app.pid)
-            time.sleep(options.blink)
-            blink = (cpu_ns(app.pid) - before) / 1e6 / options.blink
-            print(f"blink: cpu_ms_per_s {blink:6.1f}")
+        before = cpu_ns(app.pid)
+        time.sleep(options.blink)
+        blink = (cpu_ns(app.pid) - before) / 1e6 / options.blink
+        print(f"blink: cpu_ms_per_s {blink:6.1f}")
         if options.perf:
             perf = subprocess.Popen(["perf", "record", "-g", "-q", "-o", options.perf, "-p", str(app.pid)],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -151,9 +171,10 @@ def measure(program_path, file, args, options):
             start_time = time.monotonic()
             # Sampling starts at once: the key arrives while xdotool is still running.
             typist = subprocess.Popen(["xdotool", "key", options.key], env=env)
-            samples = follow(app.pid, start_cpu, start_time)
+            samples = follow(app.pid, start_cpu, start_time, blink)
             typist.wait()
-            cpu_ms = samples[-1][1] / 1e6
+            # What the caret's blinking took meanwhile is not the key's.
+            cpu_ms = max(0.0, samples[-1][1] / 1e6 - blink * samples[-1][0])
             busy = [t for (t, cpu), (_, before) in zip(samples[1:], samples) if cpu - before > 1_000_000]
             busy_ms = max(busy, default=0.0) * 1000
             peak_ms = peak_in_window(samples, 0.1) / 1e6
@@ -180,7 +201,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--keys", type=int, default=5)
     parser.add_argument("--key", default="x")
-    parser.add_argument("--blink", type=float, default=0.0)
+    parser.add_argument("--blink", type=float, default=3.0)
     parser.add_argument("--beside", action="append", default=[])
     parser.add_argument("--perf")
     parser.add_argument("program")
@@ -195,11 +216,10 @@ def main():
         results.append((program, *measure(program, options.file, options.args, options)))
     if options.beside:
         print(f"== {os.path.basename(options.file)}: median cpu_ms per key" +
-              (", cpu_ms per s of caret blinking" if options.blink else ""))
+              ", cpu_ms per s of caret blinking")
         for program, cpu_ms, blink in results:
             line = f"{os.path.basename(program):24s} {cpu_ms:8.1f}"
-            if blink is not None:
-                line += f" {blink:8.1f}"
+            line += f" {blink:8.1f}"
             print(line)
 
 
