@@ -4,13 +4,16 @@
 // the program has gone quiet (its CPU time stops growing), the CPU time it took to get there (all
 // its threads; steadier than the times on a busy machine) and its peak resident memory (VmHWM).
 //
-//   bench_launch [--runs N] [--kavrel PATH] [--baseline PATH] [--size WxH] FILE...
+//   bench_launch [--runs N] [--kavrel PATH] [--baseline PATH] [--no-bare] [--bare-anywhere]
+//                [--give-up SECONDS] [--size WxH] FILE...
 //
 // Every FILE is opened by every editor found: Kavrel (the built program), an earlier build of
-// it given as --baseline (measured in the same run, for a before/after table) and, when installed,
-// Kate and FeatherPad; an empty FILE argument ("") means a new empty file. Each run gets a
+// it given as --baseline (measured in the same run, for a before/after table), the bare
+// QPlainTextEdit of bare_editor.cpp (the toolkit's own cost; unless --no-bare; with
+// --bare-anywhere a second row lays it out with WrapAnywhere) and, when installed, Kate and
+// FeatherPad; an empty FILE argument ("") means a new empty file. Each run gets a
 // fresh home folder, so no settings or last session carry over; the table gives the median of
-// the runs. A program that never goes quiet within 60 s is reported as such.
+// the runs. A program that never goes quiet within the give-up time (60 s unless told) shows "-".
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -40,7 +43,7 @@ namespace {
 // How long the CPU time must stand still (at most one clock tick of growth) to count as idle.
 constexpr auto QUIET = std::chrono::milliseconds(600);
 constexpr auto SAMPLE = std::chrono::milliseconds(5);
-constexpr auto GIVE_UP = std::chrono::seconds(60);
+std::chrono::seconds give_up{60};
 
 struct Editor {
     std::string name;
@@ -179,7 +182,7 @@ Run measure(xcb_connection_t* x, const Editor& editor, const std::string& file, 
             run.cpu_s = double(last_ticks) / double(::sysconf(_SC_CLK_TCK));
             break;
         }
-        if (now - start > GIVE_UP)
+        if (now - start > give_up)
             break;
     }
     run.peak_mib = peak_memory_mib(pid);
@@ -212,6 +215,8 @@ int main(int argc, char** argv)
     std::string size = "1280x900";
     std::string kavrel = KAVREL_PROGRAM;
     std::string baseline;
+    bool bare = true;
+    bool bare_anywhere = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -221,13 +226,20 @@ int main(int argc, char** argv)
             kavrel = argv[++i];
         else if (arg == "--baseline" && i + 1 < argc)
             baseline = argv[++i];
+        else if (arg == "--no-bare")
+            bare = false;
+        else if (arg == "--bare-anywhere")
+            bare_anywhere = true;
+        else if (arg == "--give-up" && i + 1 < argc)
+            give_up = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
         else if (arg == "--size" && i + 1 < argc)
             size = argv[++i];
         else
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--kavrel PATH] [--baseline PATH] [--size WxH] FILE... (\"\" for an empty file)\n",
+        std::fprintf(stderr, "usage: %s [--runs N] [--kavrel PATH] [--baseline PATH] [--no-bare] [--bare-anywhere] "
+                     "[--give-up SECONDS] [--size WxH] FILE... (\"\" for an empty file)\n",
                      argv[0]);
         return 2;
     }
@@ -244,6 +256,10 @@ int main(int argc, char** argv)
     std::vector<Editor> editors{{"Kavrel", {kavrel}}};
     if (!baseline.empty())
         editors.push_back({"(baseline)", {baseline}});
+    if (bare)
+        editors.push_back({"Bare Qt", {BARE_EDITOR_PROGRAM}});
+    if (bare_anywhere)
+        editors.push_back({"Bare anyw.", {BARE_EDITOR_PROGRAM, "--wrap-anywhere"}});
     if (auto kate = find_program("kate"))
         editors.push_back({"Kate", {*kate, "--new"}});
     if (auto featherpad = find_program("featherpad"))

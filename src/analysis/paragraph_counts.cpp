@@ -75,6 +75,13 @@ ParagraphSummaryData* summary_data(const QTextBlock& block)
     return dynamic_cast<ParagraphSummaryData*>(block.userData());
 }
 
+// An empty paragraph adds nothing to any count and carries no summary: a document of a million
+// empty lines costs nothing per line.
+bool is_empty_paragraph(const QTextBlock& block)
+{
+    return block.length() <= 1;
+}
+
 } // namespace
 
 ParagraphCounts::ParagraphCounts(QTextDocument* document, QObject* parent)
@@ -136,6 +143,8 @@ void ParagraphCounts::_summarize_paragraphs(const QTextBlock& first, const QText
     // How the text before `first` ends: the last edge of the nearest non-blank paragraph.
     SentenceEdge before = SentenceEdge::None;
     for (QTextBlock block = first.previous(); block.isValid(); block = block.previous()) {
+        if (is_empty_paragraph(block))
+            continue;
         const ParagraphSummaryData* data = summary_data(block);
         if (!data) {
             // Only paragraphs an edit touched lack a summary, and those are summarised below;
@@ -151,11 +160,16 @@ void ParagraphCounts::_summarize_paragraphs(const QTextBlock& first, const QText
 
     QTextBlock block = first;
     for (;;) {
-        const TextSummary summary = summarize_text(block.text());
         // Replacing the user data deletes the old summary, which takes itself off the totals.
-        block.setUserData(new ParagraphSummaryData(_totals, summary, sentence_runs_on(before, summary.first)));
-        if (!summary.blank())
-            before = summary.last;
+        if (is_empty_paragraph(block)) {
+            if (block.userData())
+                block.setUserData(nullptr);
+        } else {
+            const TextSummary summary = summarize_text(block.text());
+            block.setUserData(new ParagraphSummaryData(_totals, summary, sentence_runs_on(before, summary.first)));
+            if (!summary.blank())
+                before = summary.last;
+        }
         if (block == last || !block.next().isValid())
             break;
         block = block.next();
@@ -163,6 +177,8 @@ void ParagraphCounts::_summarize_paragraphs(const QTextBlock& first, const QText
 
     // Whether the next non-blank paragraph's first sentence runs on from here may have changed.
     for (QTextBlock next = block.next(); next.isValid(); next = next.next()) {
+        if (is_empty_paragraph(next))
+            continue;
         ParagraphSummaryData* data = summary_data(next);
         if (!data) {
             _summarize_paragraphs(next, next);

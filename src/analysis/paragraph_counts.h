@@ -17,7 +17,7 @@ namespace kavrel {
 // The counts of a whole document kept up to date edit by edit, so that reading them costs
 // nothing however large the document is.
 //
-// Each paragraph carries its own summary (words by script, characters, its sentences and the
+// Each paragraph that is not empty carries its own summary (words by script, characters, its sentences and the
 // kind of its first and last non-blank character) as block user data. An edit summarises again
 // only the paragraphs it touched, as the document's contentsChange names them, and looks at
 // most as far as the nearest non-blank paragraph on either side, because a sentence can run
@@ -42,7 +42,7 @@ public:
     CountsRecord counts(CounterFlags flags, ReadingSpeeds speeds) const { return summary().counts(flags, speeds); }
 
     // The number of words of `block` as kept by the ParagraphCounts that follows its document;
-    // none when none does.
+    // none when none does, and none for an empty paragraph, which carries no summary.
     static std::optional<qsizetype> words_in(const QTextBlock& block);
 
     // Sums of the paragraphs' summaries; shared with the block user data that feeds them.

@@ -198,8 +198,13 @@ void CodeEditor::_refresh_wrap_layout(bool force)
     const int width = viewport()->width();
     if (!force && width == _last_wrap_viewport_width && _wrap_enabled == _last_wrap_enabled)
         return;
+    const bool only_width = !force && _wrap_enabled == _last_wrap_enabled;
     _last_wrap_viewport_width = width;
     _last_wrap_enabled = _wrap_enabled;
+    // A new width alone has already made the toolkit lay every block out again at that width;
+    // passing through "no wrap" once more would lay a long paragraph out twice over.
+    if (only_width)
+        return;
     _refreshing_wrap_layout = true;
     const auto done = qScopeGuard([this] { _refreshing_wrap_layout = false; });
 

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -277,6 +278,22 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
             const QString block_text = block.text();
             const std::vector<WordSpan> spans = extract_word_spans(block_text);
             const int span_count = std::min(entry.span_count, static_cast<int>(spans.size()));
+            // Only the words on the paragraph's lines inside the painted band get labels, so a
+            // long paragraph costs the caret positions of its visible words, not of all of them.
+            int band_start = 0;
+            int band_end = block_length;
+            if (const QTextLayout* lines = block.layout(); lines && lines->lineCount() > 0) {
+                band_start = block_length;
+                band_end = 0;
+                for (int l = 0; l < lines->lineCount(); ++l) {
+                    const QTextLine line = lines->lineAt(l);
+                    const qreal line_top = top + line.y();
+                    if (line_top + line.height() < paint_top || line_top > paint_bottom)
+                        continue;
+                    band_start = std::min(band_start, line.textStart());
+                    band_end = std::max(band_end, line.textStart() + line.textLength());
+                }
+            }
             const auto word_width = [&](const WordSpan& span) {
                 const QStringView word = QStringView(block_text).mid(span.start, span.end - span.start);
                 return metrics.horizontalAdvance(word.toString());
@@ -284,8 +301,10 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
             for (int i = 0; i < span_count; ++i) {
                 const WordSpan& span = spans[static_cast<std::size_t>(i)];
                 // A stale cache may describe a paragraph that has since become shorter.
-                if (span.end > block_length)
+                if (span.end > block_length || span.start > band_end)
                     break;
+                if (span.end < band_start)
+                    continue;
                 cursor.setPosition(block_position + static_cast<int>(span.start));
                 const QRect start = _editor->cursorRect(cursor);
                 cursor.setPosition(block_position + static_cast<int>(span.end));

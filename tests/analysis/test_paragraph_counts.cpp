@@ -68,13 +68,31 @@ const QString PIECES[] = {
     QStringLiteral("\u0BBE"), QStringLiteral("மு. "), QStringLiteral("J."), QStringLiteral("2.5"),
 };
 
-QString random_snippet(QRandomGenerator& random)
+// Pieces without white space or line breaks, so that a paragraph made of them stays unbroken.
+const QString UNBROKEN_PIECES[] = {
+    QStringLiteral("தமிழ்"), QStringLiteral("நாடு"), QStringLiteral("word"), QStringLiteral("Tamilநாடு"),
+    QStringLiteral("don't"), QStringLiteral("2024"), QStringLiteral("-"), QStringLiteral("."), QStringLiteral("?"),
+    QStringLiteral("'"), QStringLiteral("😀"), QStringLiteral("।"), QStringLiteral(" "),
+};
+
+QString random_snippet(QRandomGenerator& random, bool unbroken = false)
 {
     QString snippet;
     const int pieces = 1 + int(random.bounded(4));
-    for (int i = 0; i < pieces; ++i)
-        snippet += PIECES[random.bounded(int(std::size(PIECES)))];
+    for (int i = 0; i < pieces; ++i) {
+        snippet += unbroken ? UNBROKEN_PIECES[random.bounded(int(std::size(UNBROKEN_PIECES)))]
+                            : PIECES[random.bounded(int(std::size(PIECES)))];
+    }
     return snippet;
+}
+
+// `piece` repeated until the text holds at least `length` code units.
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    return text;
 }
 
 } // namespace
@@ -86,9 +104,11 @@ private Q_SLOTS:
     void sentences_across_line_breaks_data();
     void sentences_across_line_breaks();
     void summaries_combine_at_every_line_break();
+    void random_edits_keep_full_count_totals_data();
     void random_edits_keep_full_count_totals();
     void large_changes_keep_full_count_totals();
     void outlives_or_precedes_its_document();
+    void empty_paragraphs_carry_no_summary();
 };
 
 void TestParagraphCounts::sentences_across_line_breaks_data()
@@ -148,14 +168,35 @@ void TestParagraphCounts::summaries_combine_at_every_line_break()
     }
 }
 
+void TestParagraphCounts::random_edits_keep_full_count_totals_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("unbroken"); // only pieces without white space, and no paragraph edits
+    QTest::newRow("short paragraphs") << QStringLiteral("Start here. தமிழ் உரை\nSecond line") << 4000 << false;
+    // Edits inside one paragraph of more than 100,000 characters, with and without spaces.
+    QTest::newRow("long paragraph")
+        << QStringLiteral("Before.\n") + repeated(QStringLiteral("அவர் வந்தார், he said. தமிழ் நாடு "), 100'000)
+               + QStringLiteral("\nAfter")
+        << 600 << false;
+    QTest::newRow("long paragraph without spaces")
+        << QStringLiteral("Before.\n") + repeated(QStringLiteral("அவர்வந்தார்,hesaid.தமிழ்நாடு"), 100'000)
+               + QStringLiteral("\nAfter")
+        << 600 << true;
+}
+
 void TestParagraphCounts::random_edits_keep_full_count_totals()
 {
+    QFETCH(QString, start);
+    QFETCH(int, steps);
+    QFETCH(bool, unbroken);
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
-    const auto owned = unlaid_document(QStringLiteral("Start here. தமிழ் உரை\nSecond line"));
+    const auto owned = unlaid_document(start);
     QTextDocument& document = *owned;
     const ParagraphCounts kept(&document);
-    for (int step = 0; step < 4000; ++step) {
+    const int largest = std::max(6000, int(start.size()) + 20'000);
+    for (int step = 0; step < steps; ++step) {
         QTextCursor cursor(&document);
         const int size = document.characterCount() - 1;
         const auto position = [&] { return int(random.bounded(size + 1)); };
@@ -163,7 +204,7 @@ void TestParagraphCounts::random_edits_keep_full_count_totals()
         QString done;
         if (choice < 40) {
             cursor.setPosition(position());
-            cursor.insertText(random_snippet(random));
+            cursor.insertText(random_snippet(random, unbroken));
             done = QStringLiteral("insert");
         } else if (choice < 62) {
             const int from = position();
@@ -177,7 +218,7 @@ void TestParagraphCounts::random_edits_keep_full_count_totals()
             const int from = position();
             cursor.setPosition(from);
             cursor.setPosition(std::min(size, from + int(random.bounded(30))), QTextCursor::KeepAnchor);
-            cursor.insertText(random_snippet(random));
+            cursor.insertText(random_snippet(random, unbroken));
             done = QStringLiteral("replace");
         } else if (choice < 78) {
             // Several edits as one undo step: the document reports them as one change.
@@ -187,7 +228,7 @@ void TestParagraphCounts::random_edits_keep_full_count_totals()
                 if (i == 1)
                     cursor.deletePreviousChar();
                 else
-                    cursor.insertText(random_snippet(random));
+                    cursor.insertText(random_snippet(random, unbroken));
             }
             cursor.endEditBlock();
             done = QStringLiteral("edit block");
@@ -197,16 +238,20 @@ void TestParagraphCounts::random_edits_keep_full_count_totals()
         } else if (choice < 97) {
             document.redo();
             done = QStringLiteral("redo");
-        } else if (choice < 99) {
+        } else if (choice < 99 && !unbroken) {
             // A whole paragraph taken out, line break and all.
             const QTextBlock block = document.findBlock(position());
             cursor.setPosition(block.position());
             cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
             done = QStringLiteral("remove paragraph");
-        } else {
+        } else if (!unbroken) {
             document.setPlainText(random_snippet(random) + random_snippet(random));
             done = QStringLiteral("new text");
+        } else {
+            cursor.setPosition(position());
+            cursor.insertText(random_snippet(random, true));
+            done = QStringLiteral("insert");
         }
         const QString text = plain_text(document);
         const CountsRecord expected = count_text(text, ALL_COUNTERS, ReadingSpeeds{});
@@ -219,9 +264,9 @@ void TestParagraphCounts::random_edits_keep_full_count_totals()
             QCOMPARE(actual.reading, expected.reading);
         }
         // Keep the document small enough that the full count after each step stays cheap.
-        if (document.characterCount() > 6000) {
+        if (document.characterCount() > largest) {
             QTextCursor trim(&document);
-            trim.setPosition(3000);
+            trim.setPosition(largest / 2);
             trim.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             trim.removeSelectedText();
         }
@@ -289,6 +334,37 @@ void TestParagraphCounts::outlives_or_precedes_its_document()
     QTextCursor(&other).insertText(QStringLiteral("more "));
     QCOMPARE(ParagraphCounts::words_in(other.firstBlock()), std::nullopt); // left behind, not followed
     QCOMPARE(plain_text(other), QStringLiteral("more x y"));
+}
+
+void TestParagraphCounts::empty_paragraphs_carry_no_summary()
+{
+    // A million empty lines must cost nothing per line: only paragraphs with text carry data.
+    const auto owned = unlaid_document(QString(2000, QLatin1Char('\n')));
+    QTextDocument& document = *owned;
+    const ParagraphCounts kept(&document);
+    const auto carrying = [&] {
+        int count = 0;
+        for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+            count += block.userData() != nullptr;
+        return count;
+    };
+    QCOMPARE(carrying(), 0);
+    QCOMPARE(kept.counts(ALL_COUNTERS, ReadingSpeeds{}), count_text(plain_text(document), ALL_COUNTERS, ReadingSpeeds{}));
+
+    // Text typed into two of them, a sentence running on across the empty lines between.
+    QTextCursor cursor(document.findBlockByNumber(500));
+    cursor.insertText(QStringLiteral("அவர் வந்தார்"));
+    QTextCursor(document.findBlockByNumber(900)).insertText(QStringLiteral("and left."));
+    QCOMPARE(carrying(), 2);
+    QCOMPARE(kept.counts(ALL_COUNTERS, ReadingSpeeds{}), count_text(plain_text(document), ALL_COUNTERS, ReadingSpeeds{}));
+    QCOMPARE(kept.counts(ALL_COUNTERS, ReadingSpeeds{}).sentences, qsizetype(1));
+    QCOMPARE(ParagraphCounts::words_in(document.findBlockByNumber(500)), std::optional<qsizetype>(2));
+
+    // Emptied again, a paragraph drops its summary and its counts.
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QCOMPARE(carrying(), 1);
+    QCOMPARE(kept.counts(ALL_COUNTERS, ReadingSpeeds{}), count_text(plain_text(document), ALL_COUNTERS, ReadingSpeeds{}));
 }
 
 QTEST_MAIN(TestParagraphCounts)

@@ -5,10 +5,35 @@
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace kavrel;
 using namespace kavrel::test;
+
+namespace {
+
+// `piece` repeated until the text holds at least `length` code units.
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    return text;
+}
+
+// Where each visual line after the first starts, as offsets into the block's text.
+QList<int> line_starts(const QTextBlock& block)
+{
+    QList<int> starts;
+    const QTextLayout* layout = block.layout();
+    for (int i = 1; i < layout->lineCount(); ++i)
+        starts.append(layout->lineAt(i).textStart());
+    return starts;
+}
+
+} // namespace
 
 class TestSpacedLayout : public QObject {
     Q_OBJECT
@@ -124,6 +149,113 @@ private Q_SLOTS:
         }
         QTest::keyClick(&editor, Qt::Key_Down);
         QCOMPARE(editor.textCursor().block(), first.next());
+    }
+
+    // A paragraph with a stretch longer than the limit and no break between words in it is
+    // wrapped anywhere, between letter clusters; every other paragraph wraps between words.
+    void unbroken_stretches_wrap_anywhere_data()
+    {
+        const qsizetype over = SpacedPlainTextDocumentLayout::UNBROKEN_STRETCH_LIMIT + 1;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("anywhere");
+        QTest::addColumn<bool>("between_words"); // every line starts after white space
+        QTest::newRow("Latin letters without a break")
+            << repeated(QStringLiteral("abcdefghij"), over) << true << false;
+        // Consonants with vowel signs and viramas: a letter cluster is two or three code units.
+        QTest::newRow("Tamil letters without a break")
+            << repeated(QStringLiteral("தமிழ்நாடுக்ஷேத்திரம்"), over) << true << false;
+        QTest::newRow("no-break spaces do not break")
+            << repeated(QStringLiteral("word\u00a0"), over) << true << false;
+        QTest::newRow("ordinary words between long stretches")
+            << QStringLiteral("Some words before. ") + repeated(QStringLiteral("x"), over)
+                   + QStringLiteral(" and after.")
+            << true << false;
+        QTest::newRow("a long paragraph of words")
+            << repeated(QStringLiteral("தமிழ் word, நாடு another. "), 3 * over) << false << true;
+        // The toolkit itself breaks a stretch wider than a line, wherever it has to.
+        QTest::newRow("a stretch just at the limit")
+            << QStringLiteral("a few words ") + repeated(QStringLiteral("y"), over - 1)
+                   + QStringLiteral(" and then some more words to wrap")
+            << false << false;
+    }
+    void unbroken_stretches_wrap_anywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, anywhere);
+        QFETCH(bool, between_words);
+        ShownEditor shown(QSize(420, 600));
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        editor.setPlainText(text + QStringLiteral("\nnext paragraph"));
+        const QTextBlock block = editor.document()->firstBlock();
+        editor.spacingLayout()->blockBoundingRect(block);
+
+        QCOMPARE(editor.spacingLayout()->wrapsAnywhere(block), anywhere);
+        QCOMPARE(block.layout()->textOption().wrapMode(),
+                 anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // The document keeps its own wrap mode; the next paragraph is laid out with it.
+        QCOMPARE(editor.document()->defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        editor.spacingLayout()->blockBoundingRect(block.next());
+        QCOMPARE(block.next().layout()->textOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        const QList<int> starts = line_starts(block);
+        QVERIFY(starts.size() > 2);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        for (const int start : starts) {
+            // Never inside a letter cluster; without the fallback, only after white space.
+            clusters.setPosition(start);
+            QVERIFY2(clusters.isAtBoundary(), qPrintable(QStringLiteral("line starts at %1").arg(start)));
+            if (between_words)
+                QVERIFY2(text.at(start - 1).isSpace(), qPrintable(QStringLiteral("line starts at %1").arg(start)));
+        }
+        // The lines are full: wrapping anywhere leaves no stretch hanging past the edge or
+        // breaking early.
+        if (anywhere) {
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                QVERIFY(line.naturalTextWidth() <= line.width());
+                QVERIFY(line.naturalTextWidth() > line.width() * 0.8);
+            }
+        }
+    }
+
+    void edits_keep_a_paragraph_wrapping_anywhere()
+    {
+        ShownEditor shown(QSize(420, 600));
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        const QString stretch = repeated(QStringLiteral("தமிழ்abc"), SpacedPlainTextDocumentLayout::UNBROKEN_STRETCH_LIMIT + 1);
+        editor.setPlainText(QStringLiteral("first\n") + stretch);
+        const QTextBlock block = editor.document()->lastBlock();
+        editor.spacingLayout()->blockBoundingRect(block);
+        const int lines = block.layout()->lineCount();
+        QVERIFY(lines > 2);
+
+        // Typing inside the paragraph lays it out at once, and still anywhere.
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + 500);
+        cursor.insertText(QStringLiteral("தமிழ்"));
+        QCOMPARE(block.layout()->textOption().wrapMode(), QTextOption::WrapAnywhere);
+        QVERIFY(block.layout()->lineCount() >= lines);
+
+        // Breaking the stretch with spaces lets the paragraph wrap between words again.
+        for (int at = block.length() - 100; at > 0; at -= 100) {
+            cursor.setPosition(block.position() + at);
+            cursor.insertText(QStringLiteral(" "));
+        }
+        QVERIFY(!editor.spacingLayout()->wrapsAnywhere(block));
+        QCOMPARE(block.layout()->textOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        // Without word wrap nothing wraps anywhere.
+        cursor.setPosition(block.position());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(stretch);
+        QVERIFY(editor.spacingLayout()->wrapsAnywhere(block));
+        editor.setWordWrap(false);
+        QVERIFY(!editor.spacingLayout()->wrapsAnywhere(block));
+        editor.spacingLayout()->blockBoundingRect(block);
+        QCOMPARE(block.layout()->lineCount(), 1);
     }
 
     void multiplier_is_clamped_and_unchanged_values_cost_nothing()
