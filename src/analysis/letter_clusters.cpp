@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/letter_clusters.h"
 
+#include "editor/unicode_forms.h"
+
 #include <QChar>
 
 #include <unicode/ubrk.h>
@@ -16,22 +18,6 @@ constexpr char16_t TA_SHA = 0x0BB6;
 constexpr char16_t TA_RA = 0x0BB0;
 constexpr char16_t TA_II = 0x0BC0;
 constexpr char16_t TA_VIRAMA = 0x0BCD;
-
-char32_t code_point_at(QStringView text, qsizetype i)
-{
-    const QChar first = text[i];
-    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, text[i + 1]);
-    return first.unicode();
-}
-
-char32_t code_point_before(QStringView text, qsizetype i)
-{
-    const QChar last = text[i - 1];
-    if (last.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[i - 2], last);
-    return last.unicode();
-}
 
 int units_of(char32_t cp)
 {

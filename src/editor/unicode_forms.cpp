@@ -82,22 +82,6 @@ const FormTables& tables()
     return t;
 }
 
-char32_t code_point_at(QStringView text, qsizetype i)
-{
-    const QChar first = text[i];
-    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, text[i + 1]);
-    return first.unicode();
-}
-
-char32_t code_point_before(QStringView text, qsizetype i)
-{
-    const QChar last = text[i - 1];
-    if (last.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[i - 2], last);
-    return last.unicode();
-}
-
 std::uint8_t combining_class(char32_t cp)
 {
     return cp < 0x10000 ? tables().combining_class[cp] : u_getCombiningClass(UChar32(cp));
@@ -119,6 +103,22 @@ bool composes(char32_t first, char32_t second)
 }
 
 } // namespace
+
+char32_t code_point_at(QStringView text, qsizetype i)
+{
+    const QChar first = text[i];
+    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[i + 1]);
+    return first.unicode();
+}
+
+char32_t code_point_before(QStringView text, qsizetype i)
+{
+    const QChar last = text[i - 1];
+    if (last.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[i - 2], last);
+    return last.unicode();
+}
 
 namespace nfc_detail {
 

@@ -15,6 +15,11 @@
 
 namespace kavrel {
 
+// The code point that starts at unit i of `text`, and the one that ends just before unit i
+// (i > 0); a lone surrogate stands for itself.
+char32_t code_point_at(QStringView text, qsizetype i);
+char32_t code_point_before(QStringView text, qsizetype i);
+
 // True for a BMP code unit that may change or take part in a change under NFC: anything but a
 // character that is NFC_Quick_Check=Yes with combining class 0. Surrogates count as such too.
 // The word scanner keeps this as one bit of its flag table.

@@ -31,10 +31,11 @@ std::unique_ptr<MarkdownPage> make_markdown_page(const MarkdownRenderRequest& re
     return page;
 }
 
+// The thread starts with the first page asked for: a window that never shows Markdown keeps
+// no thread for it.
 MarkdownRenderer::MarkdownRenderer() : _thread(QThread::create([this] { _run(); }))
 {
     _thread->setObjectName(QStringLiteral("Markdown render"));
-    _thread->start();
 }
 
 MarkdownRenderer::~MarkdownRenderer()
@@ -71,6 +72,10 @@ bool MarkdownRenderer::_post(std::function<void()> work)
         if (_stopping)
             return false;
         _queue.push_back(std::move(work));
+        if (!_started) {
+            _started = true;
+            _thread->start();
+        }
     }
     _wake.notify_one();
     return true;

@@ -64,6 +64,7 @@ private:
     std::condition_variable _wake;
     std::deque<std::function<void()>> _queue;
     bool _stopping = false;
+    bool _started = false;
     std::unique_ptr<QThread> _thread;
 };
 

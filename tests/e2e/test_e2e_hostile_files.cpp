@@ -274,6 +274,8 @@ void HostileFilesEndToEndTest::hostile_file_is_met_calmly()
     if (!r.unsaved_text.isEmpty()) {
         // The text typed before the hostile file was met is all there, and saves as typed.
         const QString saved = home_file(QStringLiteral("saved.txt"));
+        // Writer Mode may have switched to a built-in Tamil keyboard: the file name is English.
+        QVERIFY(keys(*main, {QStringLiteral("ctrl+comma")}));
         QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
         QVERIFY(save_as_through_dialog(app, saved));
         QVERIFY(wait_until([&] { return file_bytes(saved) == r.unsaved_text.toUtf8(); }, kStepTimeoutMs));

@@ -65,7 +65,9 @@ void PresetsEndToEndTest::writer_mode_from_the_help_menu()
     QCOMPARE(settings.value(QStringLiteral("autosave_interval")).toInt(), 2);
     QVERIFY(settings.value(QStringLiteral("auto_hide_scrollbar")).toBool());
 
-    // Writing goes on in the new view.
+    // Writing goes on in the new view; where Writer Mode took a built-in Tamil keyboard (no
+    // system one here), Ctrl+, brings English back for the English words.
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+comma")}));
     QVERIFY(type(*main, QStringLiteral("தமிழ் உரை and English")));
     QVERIFY(keys(*main, {QStringLiteral("ctrl+s")}));
     QVERIFY(wait_until([&] { return file_bytes(home_file(QStringLiteral("writer.txt")))

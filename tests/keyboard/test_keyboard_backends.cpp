@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform-neutral parts of the keyboard backends: KLID arithmetic, the Windows registry
 // walk over a stand-in registry, detecting the Tamil/English pair and the label texts.
+#include "keyboard/builtin_keyboards.h"
 #include "keyboard/keyboard_backend.h"
 #include "keyboard/windows_klid.h"
 #include "support/fake_keyboard_backend.h"
@@ -227,7 +228,13 @@ private Q_SLOTS:
         QVERIFY(!choices.tamil && !choices.english);
         QCOMPARE(get_current_layout(backend, choices), 0);
         QCOMPARE(get_current_layout_label(backend, choices), QStringLiteral("Keyboard: System Default"));
-        QVERIFY(!make_keyboard_backend()->supports_switching());
+        // Without a desktop that switches, only the built-in keyboards can (where m17n is
+        // installed): whatever the factory makes switches exactly when it offers some.
+        const std::unique_ptr<KeyboardBackend> made = make_keyboard_backend();
+        const InstalledLayouts offered = made->get_installed_ime_list().value_or(InstalledLayouts{});
+        const bool builtin_offered = std::any_of(offered.begin(), offered.end(),
+                                                 [](const auto& layout) { return is_builtin_keyboard_id(layout.id); });
+        QCOMPARE(made->supports_switching(), builtin_offered);
     }
 };
 

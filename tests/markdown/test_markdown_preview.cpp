@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         Area a;
         a.editor->setPlainText(QStringLiteral("line\n\n").repeated(200));
-        a.preview_command.setChecked(true);
+        QVERIFY(a.show_pane());
         QScrollBar* bar = a.browser->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
@@ -247,27 +247,27 @@ private Q_SLOTS:
 
         Area b;
         b.editor->setPlainText(QStringLiteral("# Short"));
-        b.preview_command.setChecked(true);
+        QVERIFY(b.show_pane());
         bar = b.browser->verticalScrollBar();
         QCOMPARE(bar->maximum(), 0);
         for (int burst = 0; burst < 3; ++burst) {
             b.editor->moveCursor(QTextCursor::End);
             b.editor->insertPlainText(QStringLiteral("\n\nமேலும் ஒரு வரி, one more line").repeated(40));
-            b.preview._refresh_markdown_preview();
+            QVERIFY(b.render());
             QVERIFY(bar->maximum() > 0);
             QCOMPARE(bar->value(), bar->maximum());
         }
 
         Area c;
         c.editor->setPlainText(QStringLiteral("# Short"));
-        c.preview_command.setChecked(true);
+        QVERIFY(c.show_pane());
         bar = c.browser->verticalScrollBar();
         QCOMPARE(bar->maximum(), 0);
         c.editor->moveCursor(QTextCursor::Start);
         QTextCursor elsewhere(c.editor->document());
         elsewhere.movePosition(QTextCursor::End);
         elsewhere.insertText(QStringLiteral("\n\nமேலும் ஒரு வரி, one more line").repeated(120));
-        c.preview._refresh_markdown_preview();
+        QVERIFY(c.render());
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
     }
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QAccessibleTextInterface* text = pane->textInterface();
         QVERIFY(text);
         const QString page = QStringLiteral("தலைப்பு\nSome text.");
-        QCOMPARE(text->characterCount(), page.size());
+        QTRY_COMPARE(text->characterCount(), page.size()); // the page comes from the render thread
         QCOMPARE(text->text(0, text->characterCount()), page);
         text->setSelection(0, 8, 12);
         QCOMPARE(w.preview->textCursor().selectedText(), QStringLiteral("Some"));

@@ -253,6 +253,7 @@ private Q_SLOTS:
             write_bytes(preset, bytes);
         // Unsaved text of an untitled document lives through it.
         rig.window->editor->setPlainText(QStringLiteral("typed, never saved"));
+        rig.window->editor->document()->setModified(true); // as typing leaves it
         rig.trigger("solveli_act");
 
         QCOMPARE(rig.window->editor->textMarginPercent(), 25);
