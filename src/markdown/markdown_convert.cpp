@@ -17,6 +17,22 @@
 
 namespace kavrel {
 
+qsizetype html_tag_end(const QString& html, qsizetype from, qsizetype limit)
+{
+    QChar quote;
+    qsizetype i = from;
+    for (; i < limit; ++i) {
+        const QChar c = html.at(i);
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('>'))
+            break;
+    }
+    return i;
+}
+
 namespace {
 
 bool is_name_char(QChar c)
@@ -74,17 +90,8 @@ std::optional<Tag> tag_to_drop(const QString& html, qsizetype at, qsizetype& nex
         return std::nullopt;
     if (i < html.size() && !html.at(i).isSpace() && html.at(i) != QLatin1Char('>') && html.at(i) != QLatin1Char('/'))
         return std::nullopt;
-    QChar quote;
     const qsizetype limit = std::min(html.size(), at + longest_tag);
-    for (; i < limit; ++i) {
-        const QChar c = html.at(i);
-        if (!quote.isNull())
-            quote = c == quote ? QChar() : quote;
-        else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-            quote = c;
-        else if (c == QLatin1Char('>'))
-            break;
-    }
+    i = html_tag_end(html, i, limit);
     if (i >= limit)
         return std::nullopt;
     tag.name = name.toString().toLower();

@@ -7,6 +7,10 @@
 
 namespace kavrel {
 
+// The position of the '>' that ends an HTML tag, looking from `from` up to `limit` and past
+// quoted attribute values; `limit` when the tag does not end before it.
+qsizetype html_tag_end(const QString& html, qsizetype from, qsizetype limit);
+
 // Quotes and lists nested deeper than this many levels are flattened into the deepest level
 // kept: their content is shown there, without further indentation.
 inline constexpr int MARKDOWN_NESTING_LIMIT = 64;

@@ -120,16 +120,7 @@ QString with_cell_padding(const QString& html)
         if (end >= html.size() || (html.at(end) != QLatin1Char('>') && !html.at(end).isSpace()))
             continue;
         // The tag's end, past quoted attribute values.
-        QChar quote;
-        for (; end < html.size(); ++end) {
-            const QChar c = html.at(end);
-            if (!quote.isNull())
-                quote = c == quote ? QChar() : quote;
-            else if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-                quote = c;
-            else if (c == QLatin1Char('>'))
-                break;
-        }
+        end = html_tag_end(html, end, html.size());
         if (end >= html.size())
             break;
         const qsizetype insert = html.at(end - 1) == QLatin1Char('/') ? end - 1 : end;
