@@ -157,11 +157,8 @@ void Notepad::_create_areas(const QString& program_dir, const QString& config_ho
     _view = std::make_unique<EditorView>(editor, *_prompts, this);
     _counters = std::make_unique<StatusCounters>(editor, status, this);
     _highlighter = std::make_unique<WordHighlighter>(editor, status);
-    // Says once that the document mixes the two Unicode forms of a letter; a child of the
-    // window, which keeps no other tie to it.
-    auto* forms_notice = new MixedFormsNotice(editor->document(), this);
-    forms_notice->setObjectName(QStringLiteral("mixed_forms_notice"));
-    connect(forms_notice, &MixedFormsNotice::status_message, this, &Notepad::_show_status);
+    _forms_notice = std::make_unique<MixedFormsNotice>(editor->document());
+    connect(_forms_notice.get(), &MixedFormsNotice::status_message, this, &Notepad::_show_status);
     _word_index = std::make_unique<WordIndexSettings>(editor);
     _theme = std::make_unique<ThemeController>(editor, [] {
         const auto* app = qobject_cast<const KavrelApplication*>(QCoreApplication::instance());

@@ -37,6 +37,7 @@ struct LoadedDocument;
 class MarkdownEditing;
 class MarkdownPreview;
 class MarkdownRenderer;
+class MixedFormsNotice;
 class PdfExport;
 class ModePresets;
 class KeyboardBackend;
@@ -324,6 +325,8 @@ private:
     std::unique_ptr<EditorView> _view;
     std::unique_ptr<StatusCounters> _counters;
     std::unique_ptr<WordHighlighter> _highlighter;
+    // Says once that the document mixes the two Unicode forms of a letter.
+    std::unique_ptr<MixedFormsNotice> _forms_notice;
     std::unique_ptr<WordIndexSettings> _word_index;
     std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<MarkdownEditing> _markdown;

@@ -2,6 +2,7 @@
 #include "platform/file_replace.h"
 
 #include "platform/file_error.h"
+#include "platform/posix_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,18 +44,8 @@ void write_sync_close(int fd, QByteArrayView bytes, const QString& path)
         ::close(fd);
         throw error_from_errno(error, path);
     };
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        data += n;
-        left -= n;
-    }
+    if (!write_all(fd, bytes))
+        fail(errno);
     if (sync_descriptor(fd) != 0)
         fail(errno);
     if (::close(fd) != 0 && errno != EINTR)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/regular_file.h"
 
+#include "platform/posix_io.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -185,19 +187,7 @@ bool append_to_regular_file(const QString& path, QByteArrayView bytes)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return write_all(fd, bytes);
 }
 
 bool clear_non_regular_file(const QString& path)

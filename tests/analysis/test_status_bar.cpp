@@ -443,9 +443,7 @@ private Q_SLOTS:
         WindowFixture f;
         Notepad& w = *f.window;
         StatusCounters& counters = NotepadProbe(w).counters();
-        auto* found = w.findChild<MixedFormsNotice*>(QStringLiteral("mixed_forms_notice"));
-        QVERIFY(found);
-        MixedFormsNotice& notice = *found;
+        MixedFormsNotice& notice = NotepadProbe(w).forms_notice();
         QSignalSpy told(&notice, &MixedFormsNotice::status_message);
         const QString composed = QStringLiteral("\u0B95\u0BCA\u0B9F\u0BC1");
         const QString decomposed = QStringLiteral("\u0B95\u0BC6\u0BBE\u0B9F\u0BC1");

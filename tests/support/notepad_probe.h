@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/mixed_forms_notice.h"
 #include "analysis/status_counters.h"
 #include "analysis/word_highlighter.h"
 #include "app/notepad.h"
@@ -40,6 +41,7 @@ public:
     DiskWatch& disk_watch() const { return *w._disk_watch; }
     EditorView& view() const { return *w._view; }
     StatusCounters& counters() const { return *w._counters; }
+    MixedFormsNotice& forms_notice() const { return *w._forms_notice; }
     WordHighlighter& highlighter() const { return *w._highlighter; }
     WordIndexSettings& word_index() const { return *w._word_index; }
     ThemeController& theme() const { return *w._theme; }
