@@ -344,7 +344,7 @@ public:
             QMetaObject::invokeMethod(_shared->context, [backend = _backend, listing, active] {
                 backend->_answered = true;
                 backend->_take_listing(listing);
-                backend->_take_active(active);
+                backend->_take_active(active, false);
             }, Qt::QueuedConnection);
         }
     }
@@ -355,10 +355,11 @@ public:
         _shared->deliver([backend = _backend, listing] { backend->_take_listing(listing); });
     }
 
-    void read_active()
+    void read_active(bool after_activation = false)
     {
         std::optional<QString> active = _connected ? _active() : std::nullopt;
-        _shared->deliver([backend = _backend, active] { backend->_take_active(active); });
+        _shared->deliver(
+            [backend = _backend, active, after_activation] { backend->_take_active(active, after_activation); });
     }
 
     // Makes `id` the global engine; what is global afterwards goes back as the answer.
@@ -370,7 +371,7 @@ public:
             } catch (...) {
             }
         }
-        read_active();
+        read_active(true);
     }
 
 private:
@@ -557,6 +558,7 @@ void IbusKeyboardBackend::_activate_klid(const QString& id)
 {
     _active = id;
     _active_asked = true;
+    ++_activations_pending;
     QMetaObject::invokeMethod(_worker, [worker = _worker, id] { worker->activate(id); }, Qt::QueuedConnection);
 }
 
@@ -575,8 +577,13 @@ void IbusKeyboardBackend::_take_listing(std::optional<Listing> listing)
         _listener();
 }
 
-void IbusKeyboardBackend::_take_active(std::optional<QString> active)
+void IbusKeyboardBackend::_take_active(std::optional<QString> active, bool after_activation)
 {
+    if (after_activation && _activations_pending > 0)
+        --_activations_pending;
+    // Read before a later switch reached the daemon: what that switch leaves comes next.
+    if (_activations_pending > 0)
+        return;
     _active_asked = false;
     const QString now = active.value_or(QString());
     if (now == _active)

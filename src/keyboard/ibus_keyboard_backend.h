@@ -73,7 +73,8 @@ private:
 
     explicit IbusKeyboardBackend(const QString& address);
     void _take_listing(std::optional<Listing> listing);
-    void _take_active(std::optional<QString> active);
+    // `after_activation`: the answer to a switch of ours rather than to a plain read.
+    void _take_active(std::optional<QString> active, bool after_activation);
     std::optional<Engine> _engine(const QString& id) const;
 
     std::shared_ptr<Shared> _shared;
@@ -89,6 +90,7 @@ private:
     QString _active;
     bool _listing_asked = false;
     bool _active_asked = false;
+    int _activations_pending = 0; // switches sent whose answers have not come back
 };
 
 // Where the IBus daemon of this session listens: IBUS_ADDRESS, else the address file IBus
