@@ -191,6 +191,8 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     (void)registered;
 
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
+    // Definitions first: the table extension keeps every line under a paragraph for itself.
+    cmark_parser_attach_syntax_extension(parser.get(), definition_syntax_extension());
     for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
         attach(parser.get(), name);
     cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());

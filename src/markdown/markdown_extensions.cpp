@@ -58,6 +58,15 @@ delimiter* insert_highlight(cmark_syntax_extension*, cmark_parser*, cmark_inline
 
 // --- Tree helpers --------------------------------------------------------------------------
 
+// The node type of a definition (a <dd>), made when the definition extension is.
+cmark_node_type definition_type = CMARK_NODE_NONE;
+
+bool is_definition(cmark_node* node)
+{
+    return node && definition_type != CMARK_NODE_NONE && cmark_node_get_type(node) == definition_type;
+}
+
+
 QString literal(cmark_node* node)
 {
     const char* text = cmark_node_get_literal(node);
@@ -129,6 +138,7 @@ struct Blocks {
     std::vector<cmark_node*> paragraphs;
     std::vector<cmark_node*> headings;
     std::vector<cmark_node*> code_blocks;
+    std::vector<cmark_node*> definitions;
 };
 
 void collect_blocks(cmark_node* parent, Blocks& blocks)
@@ -141,7 +151,9 @@ void collect_blocks(cmark_node* parent, Blocks& blocks)
             blocks.headings.push_back(child);
         else if (type == CMARK_NODE_CODE_BLOCK)
             blocks.code_blocks.push_back(child);
-        else if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK)
+        if (is_definition(child))
+            blocks.definitions.push_back(child);
+        if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK)
             collect_blocks(child, blocks);
     }
 }
@@ -233,7 +245,7 @@ QString attribute(const QString& name, const QString& value)
 bool is_nesting(cmark_node* node)
 {
     const cmark_node_type type = cmark_node_get_type(node);
-    return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST;
+    return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST || is_definition(node);
 }
 
 int nesting_above(cmark_node* node)
@@ -357,6 +369,130 @@ void apply_abbreviations(cmark_node* document, Blocks& blocks)
 
 // --- Definition lists ----------------------------------------------------------------------
 
+// A definition, ":" and a space at the start of a line, is a container block of its own, read
+// by the parser like a list item: the lines indented under it (up to four columns are taken)
+// hold its paragraphs, lists and code blocks. It opens only after its terms: a paragraph just
+// above, or a definition above that the terms already have.
+// What the parser keeps on a definition, in its user data: the indentation its lines need,
+// and whether the latest lines reached its paragraph lazily (without that indentation).
+struct DefinitionState {
+    int indent = 0;
+    bool lazy = false;
+    bool lazy_before = false;
+};
+
+DefinitionState state_of(cmark_node* definition)
+{
+    const auto bits = reinterpret_cast<std::intptr_t>(cmark_node_get_user_data(definition));
+    return {static_cast<int>(bits & 0xff), (bits & 0x100) != 0, (bits & 0x200) != 0};
+}
+
+void set_state(cmark_node* definition, const DefinitionState& state)
+{
+    const std::intptr_t bits = state.indent | (state.lazy ? 0x100 : 0) | (state.lazy_before ? 0x200 : 0);
+    cmark_node_set_user_data(definition, reinterpret_cast<void*>(bits));
+}
+
+// The paragraph "text\nlazy line" inside a definition, when a definition follows: its last
+// line, which reached it lazily, is the next definition's term.
+void split_lazy_term(cmark_node* definition)
+{
+    cmark_node* paragraph = cmark_node_last_child(definition);
+    if (!paragraph || cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH)
+        return;
+    const char* content = cmark_node_get_string_content(paragraph);
+    if (!content)
+        return;
+    std::string text(content);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const std::size_t cut = text.rfind('\n');
+    if (cut == std::string::npos)
+        return;
+    const std::string term = text.substr(cut + 1);
+    if (term.find_first_not_of(" \t\r") == std::string::npos)
+        return;
+    cmark_node_set_string_content(paragraph, (text.substr(0, cut + 1)).c_str());
+    cmark_node* term_paragraph = new_node(CMARK_NODE_PARAGRAPH);
+    cmark_node_set_string_content(term_paragraph, (term + '\n').c_str());
+    cmark_node_insert_after(definition, term_paragraph);
+}
+
+cmark_node* open_definition(cmark_syntax_extension* self, int indented, cmark_parser* parser, cmark_node* parent,
+                            unsigned char* input, int len)
+{
+    const int first = cmark_parser_get_first_nonspace(parser);
+    if (indented || first + 1 >= len || input[first] != ':' || (input[first + 1] != ' ' && input[first + 1] != '\t'))
+        return nullptr;
+    int rest = first + 1;
+    while (rest < len && (input[rest] == ' ' || input[rest] == '\t'))
+        ++rest;
+    if (rest >= len || input[rest] == '\n' || input[rest] == '\r')
+        return nullptr;
+
+    // The terms: the paragraph the line would continue, a paragraph just closed above, or the
+    // definition above (whose lazily reached last line may be a new term).
+    if (cmark_node_get_type(parent) != CMARK_NODE_PARAGRAPH) {
+        cmark_node* above = cmark_node_last_child(parent);
+        if (is_definition(above)) {
+            if (state_of(above).lazy_before)
+                split_lazy_term(above);
+        } else if (!above || cmark_node_get_type(above) != CMARK_NODE_PARAGRAPH) {
+            return nullptr;
+        }
+    }
+
+    const int marker_indent = cmark_parser_get_indent(parser);
+    cmark_node* definition = cmark_parser_add_child(parser, parent, definition_type, first + 1);
+    cmark_node_set_syntax_extension(definition, self);
+    // Past the colon, then past its spaces the way a list item's marker is: one to four
+    // columns; more, and the text is indented code after one.
+    cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input),
+                                first + 1 - cmark_parser_get_offset(parser), 0);
+    const int column = cmark_parser_get_column(parser);
+    int spaces = 0;
+    for (int i = first + 1; i < len && (input[i] == ' ' || input[i] == '\t'); ++i)
+        spaces = input[i] == '\t' ? (column + spaces) / 4 * 4 + 4 - column : spaces + 1;
+    const int padding = spaces <= 4 ? spaces : 1;
+    cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input), padding, 1);
+    set_state(definition, {marker_indent + 1 + padding, false, false});
+    return definition;
+}
+
+int match_definition(cmark_syntax_extension*, cmark_parser* parser, unsigned char* input, int,
+                     cmark_node* definition)
+{
+    DefinitionState state = state_of(definition);
+    state.lazy_before = state.lazy;
+    state.lazy = false;
+    bool matched = true;
+    const int indent = cmark_parser_get_indent(parser);
+    if (cmark_parser_is_blank(parser)) {
+        matched = cmark_node_first_child(definition) != nullptr;
+        if (matched)
+            cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input),
+                                        cmark_parser_get_first_nonspace(parser) - cmark_parser_get_offset(parser), 0);
+    } else if (indent >= std::min(state.indent, 4)) {
+        cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input), std::min(indent, 4), 1);
+    } else {
+        // Not indented: the line either continues the paragraph lazily or ends the definition.
+        matched = false;
+        state.lazy = true;
+    }
+    set_state(definition, state);
+    return matched ? 1 : 0;
+}
+
+int definition_can_contain(cmark_syntax_extension*, cmark_node*, cmark_node_type child)
+{
+    return (child & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK && child != CMARK_NODE_ITEM;
+}
+
+const char* definition_type_name(cmark_syntax_extension*, cmark_node*)
+{
+    return "definition";
+}
+
 // A paragraph's inline content cut at its line breaks (the breaks themselves stay in `breaks`).
 struct Line {
     std::vector<cmark_node*> nodes;
@@ -378,70 +514,103 @@ std::vector<Line> lines_of(cmark_node* paragraph)
     return lines;
 }
 
-bool starts_definition(const Line& line)
-{
-    if (line.nodes.empty() || cmark_node_get_type(line.nodes.front()) != CMARK_NODE_TEXT)
-        return false;
-    const char* text = cmark_node_get_literal(line.nodes.front());
-    return text && text[0] == ':' && (text[1] == ' ' || text[1] == '\t');
-}
-
 bool is_definition_list(cmark_node* node)
 {
-    return cmark_node_get_type(node) == CMARK_NODE_CUSTOM_BLOCK &&
+    return node && cmark_node_get_type(node) == CMARK_NODE_CUSTOM_BLOCK &&
            qstrcmp(cmark_node_get_on_enter(node), "<dl>") == 0;
 }
 
-void apply_definition_lists(Blocks& blocks)
+// The last source line of a block's own text: a container's trailing blank lines are not
+// counted, only what its innermost last block holds.
+int last_text_line(cmark_node* node)
 {
-    for (cmark_node*& paragraph : blocks.paragraphs) {
-        if (!paragraph)
-            continue;
-        std::vector<Line> lines = lines_of(paragraph);
-        const auto first_definition = std::find_if(lines.begin(), lines.end(), starts_definition);
-        if (first_definition == lines.begin() || first_definition == lines.end())
-            continue;
-        if (std::any_of(lines.begin(), first_definition, [](const Line& l) { return l.nodes.empty(); }))
-            continue;
-
-        own_texts(paragraph);
-        cmark_node* previous = cmark_node_previous(paragraph);
-        const bool join = previous && is_definition_list(previous);
-        cmark_node* list = join ? previous : new_custom_block(QStringLiteral("<dl>"), QStringLiteral("</dl>"));
-        cmark_node* item = nullptr;
-        for (auto line = lines.begin(); line != lines.end(); ++line) {
-            // Every line before the first definition is a term; later, a line is a term when
-            // a definition follows it, else it continues the definition above.
-            const bool term = line < first_definition ||
-                              (!starts_definition(*line) && line + 1 != lines.end() && starts_definition(*(line + 1)));
-            if (term || starts_definition(*line)) {
-                cmark_node* block = term ? new_text_block(QStringLiteral("<dt>"), QStringLiteral("</dt>"))
-                                         : new_text_block(QStringLiteral("<dd>"), QStringLiteral("</dd>"));
-                cmark_node_append_child(list, block);
-                item = content_of(block);
-                if (!term) {
-                    cmark_node* marker = line->nodes.front();
-                    const QString rest = literal(marker).mid(2).trimmed();
-                    if (rest.isEmpty() && line->nodes.size() > 1) {
-                        cmark_node_free(marker);
-                        line->nodes.erase(line->nodes.begin());
-                    } else {
-                        set_literal(marker, rest);
-                    }
-                }
-            } else if (line->break_before) {
-                // A continuation line of the definition above.
-                cmark_node_append_child(item, line->break_before);
-            }
-            for (cmark_node* node : line->nodes)
-                cmark_node_append_child(item, node);
-        }
-        if (join)
-            cmark_node_free(paragraph);
-        else
-            replace_node(paragraph, list);
-        paragraph = nullptr;
+    while (cmark_node* last = cmark_node_last_child(node)) {
+        if (!is_block(last))
+            break;
+        node = last;
     }
+    return cmark_node_get_end_line(node);
+}
+
+bool follows_blank_line(cmark_node* above, cmark_node* node)
+{
+    const int line = cmark_node_get_start_line(node);
+    return above && line > 0 && cmark_node_get_start_line(above) > 0 && last_text_line(above) + 1 < line;
+}
+
+// A definition is loose, its paragraphs kept as paragraphs, when a blank line stands before it
+// or between its blocks; a tight one shows its text directly.
+bool is_loose(cmark_node* above, cmark_node* definition)
+{
+    if (follows_blank_line(above, definition))
+        return true;
+    for (cmark_node* child = cmark_node_first_child(definition); child; child = cmark_node_next(child))
+        if (cmark_node* next = cmark_node_next(child); next && follows_blank_line(child, next))
+            return true;
+    return false;
+}
+
+// Turns the parser's definitions and the paragraphs of terms above them into <dl> lists with
+// <dt> and <dd> (neighbouring lists join). True when there was any.
+bool apply_definition_lists(const std::vector<cmark_node*>& definitions)
+{
+    // Read where the blank lines are before the blocks move.
+    std::vector<bool> loose_ones;
+    loose_ones.reserve(definitions.size());
+    for (cmark_node* definition : definitions)
+        loose_ones.push_back(is_loose(cmark_node_previous(definition), definition));
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        cmark_node* definition = definitions[i];
+        const bool loose = loose_ones[i];
+        cmark_node* above = cmark_node_previous(definition);
+        cmark_node* list = nullptr;
+        if (is_definition_list(above)) {
+            list = above;
+        } else {
+            cmark_node* terms = above && cmark_node_get_type(above) == CMARK_NODE_PARAGRAPH ? above : nullptr;
+            cmark_node* before_terms = terms ? cmark_node_previous(terms) : above;
+            list = is_definition_list(before_terms) ? before_terms : nullptr;
+            if (!list) {
+                list = new_custom_block(QStringLiteral("<dl>"), QStringLiteral("</dl>"));
+                cmark_node_insert_before(terms ? terms : definition, list);
+            }
+            if (terms) {
+                own_texts(terms);
+                for (Line& line : lines_of(terms)) {
+                    if (line.nodes.empty())
+                        continue;
+                    cmark_node* term = new_text_block(QStringLiteral("<dt>"), QStringLiteral("</dt>"));
+                    for (cmark_node* node : line.nodes)
+                        cmark_node_append_child(content_of(term), node);
+                    cmark_node_append_child(list, term);
+                }
+                cmark_node_free(terms);
+            }
+        }
+
+        own_texts(definition);
+        cmark_node* first = cmark_node_first_child(definition);
+        const bool only_text = first && !cmark_node_next(first) && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH;
+        if (!loose && only_text) {
+            cmark_node* item = new_text_block(QStringLiteral("<dd>"), QStringLiteral("</dd>"));
+            move_children(first, content_of(item));
+            cmark_node_append_child(list, item);
+        } else {
+            cmark_node* item = new_custom_block(QStringLiteral("<dd>"), QStringLiteral("</dd>"));
+            cmark_node_append_child(list, item);
+            while (cmark_node* child = cmark_node_first_child(definition)) {
+                if (!loose && cmark_node_get_type(child) == CMARK_NODE_PARAGRAPH) {
+                    cmark_node* text = new_text_block(QString(), QString());
+                    move_children(child, content_of(text));
+                    cmark_node_free(child);
+                    child = text;
+                }
+                cmark_node_append_child(item, child);
+            }
+        }
+        cmark_node_free(definition);
+    }
+    return !definitions.empty();
 }
 
 // --- Attribute lists, heading identifiers, table of contents ----------------------------
@@ -650,6 +819,20 @@ cmark_syntax_extension* highlight_syntax_extension()
     return extension;
 }
 
+cmark_syntax_extension* definition_syntax_extension()
+{
+    static cmark_syntax_extension* const extension = [] {
+        cmark_syntax_extension* ext = cmark_syntax_extension_new("kavrel_definition");
+        definition_type = cmark_syntax_extension_add_node(0);
+        cmark_syntax_extension_set_open_block_func(ext, open_definition);
+        cmark_syntax_extension_set_match_block_func(ext, match_definition);
+        cmark_syntax_extension_set_can_contain_func(ext, definition_can_contain);
+        cmark_syntax_extension_set_get_type_string_func(ext, definition_type_name);
+        return ext;
+    }();
+    return extension;
+}
+
 void apply_markdown_passes(cmark_node* document)
 {
     flatten_deep_nesting(document);
@@ -658,7 +841,11 @@ void apply_markdown_passes(cmark_node* document)
     Blocks blocks;
     collect_blocks(document, blocks);
     apply_abbreviations(document, blocks);
-    apply_definition_lists(blocks);
+    if (apply_definition_lists(blocks.definitions)) {
+        // Terms and definitions became new blocks: look again.
+        blocks = Blocks{};
+        collect_blocks(document, blocks);
+    }
     apply_blocks_and_contents(blocks);
     apply_code_highlighting(blocks);
 }

@@ -11,13 +11,19 @@ namespace kavrel {
 // The inline syntax "==text==", a delimiter run like strikethrough's, rendered as <mark>.
 cmark_syntax_extension* highlight_syntax_extension();
 
+// Definitions, the block syntax ":" and a space at the start of a line under its terms (a
+// paragraph, each of whose lines is one term). A definition holds the blocks indented under it,
+// like a list item; the definition-list pass below makes <dl> of it.
+cmark_syntax_extension* definition_syntax_extension();
+
 // The passes over a parsed document, in this order:
 // - nesting: quotes and lists deeper than MARKDOWN_NESTING_LIMIT give their content to the
 //   deepest level kept;
 // - abbreviations: paragraphs of "*[HTML]: Hyper Text Markup Language" lines are taken out,
 //   and every whole-word use of an abbreviation in the text becomes <abbr title="...">;
-// - definition lists: a paragraph of term lines followed by lines that start with ": "
-//   becomes <dl> with <dt> and <dd> (neighbouring lists join);
+// - definition lists: the definitions with the paragraphs of terms above them become <dl> with
+//   <dt> and <dd> (neighbouring lists join); a definition after a blank line, or with blank
+//   lines between its blocks, keeps its paragraphs, a tight one shows its text directly;
 // - attribute lists: a heading or paragraph ending in "{#id .class key=value}" (or "{: ...}")
 //   carries those attributes;
 // - heading identifiers: every heading gets an id from its text ("Getting started" →
