@@ -7,6 +7,8 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 #include <memory>
 #endif
@@ -180,6 +182,23 @@ void attach(cmark_parser* parser, const char* name)
         cmark_parser_attach_syntax_extension(parser, ext);
 }
 
+std::unique_ptr<cmark_parser, ParserDeleter> new_parser()
+{
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
+    // Definitions first: the table extension keeps every line under a paragraph for itself.
+    cmark_parser_attach_syntax_extension(parser.get(), definition_syntax_extension());
+    for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
+        attach(parser.get(), name);
+    cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());
+    return parser;
+}
+
+cmark_node* parse(cmark_parser* parser, const QByteArray& utf8)
+{
+    cmark_parser_feed(parser, utf8.constData(), static_cast<size_t>(utf8.size()));
+    return cmark_parser_finish(parser);
+}
+
 } // namespace
 
 std::optional<QString> markdown_to_html(const QString& markdown)
@@ -190,17 +209,33 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     }();
     (void)registered;
 
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
-    // Definitions first: the table extension keeps every line under a paragraph for itself.
-    cmark_parser_attach_syntax_extension(parser.get(), definition_syntax_extension());
-    for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
-        attach(parser.get(), name);
-    cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());
+    std::unique_ptr<cmark_parser, ParserDeleter> parser = new_parser();
     const QByteArray utf8 = markdown.toUtf8();
-    cmark_parser_feed(parser.get(), utf8.constData(), static_cast<size_t>(utf8.size()));
-    std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), utf8));
     if (!document)
         return QString();
+    // Markdown inside HTML elements is read by parsers of its own, again as much as the
+    // document itself at most.
+    // The document's link reference definitions are read after each fragment too, so that its
+    // links find them (the lines that look like one; a definition only where it is one).
+    std::optional<QByteArray> references;
+    expand_markdown_in_html(
+        document.get(),
+        [&](const QByteArray& fragment) {
+            if (!references) {
+                static const QRegularExpression definition(QStringLiteral(R"(^ {0,3}\[(?!\^)[^\]\n]+\]:[ \t]*\S.*$)"),
+                                                           QRegularExpression::MultilineOption);
+                references = QByteArray("\n\n");
+                for (auto it = definition.globalMatch(markdown); it.hasNext();)
+                    references->append(it.next().captured().toUtf8()).append('\n');
+            }
+            const std::unique_ptr<cmark_parser, ParserDeleter> fragment_parser = new_parser();
+            cmark_node* blocks = parse(fragment_parser.get(), fragment + *references);
+            if (blocks)
+                take_borrowed_texts(blocks);
+            return blocks;
+        },
+        markdown.size() + 4096);
     apply_markdown_passes(document.get());
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);

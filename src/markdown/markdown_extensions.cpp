@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -215,6 +218,9 @@ void own_texts(cmark_node* block)
         if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
             (void)cmark_node_get_url(node);
             (void)cmark_node_get_title(node);
+        } else if (type == CMARK_NODE_CODE_BLOCK) {
+            (void)cmark_node_get_fence_info(node);
+            (void)cmark_node_get_literal(node);
         } else {
             (void)cmark_node_get_literal(node);
         }
@@ -304,6 +310,230 @@ void flatten_deep_nesting(cmark_node* document)
             node = cmark_node_parent(node);
         node = node && node != document ? cmark_node_next(node) : nullptr;
     }
+}
+
+// --- Markdown inside HTML blocks ---------------------------------------------------------
+
+// Elements whose content is inline text: markdown="1" on them reads their content as a span.
+bool holds_text(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("address"), QStringLiteral("dd"), QStringLiteral("dt"), QStringLiteral("h1"),
+        QStringLiteral("h2"),      QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+        QStringLiteral("h6"),      QStringLiteral("legend"), QStringLiteral("li"), QStringLiteral("p"),
+        QStringLiteral("summary"), QStringLiteral("td"), QStringLiteral("th")};
+    return names.contains(name);
+}
+
+enum class HtmlContent { Raw, Blocks, Span };
+
+// An HTML block that opens an element with a markdown attribute, cut into its parts.
+struct MarkdownElement {
+    QString opening; // the opening tag without the attribute
+    QString name;
+    HtmlContent content = HtmlContent::Raw;
+    QString inside;
+    std::optional<QString> closing;
+    qsizetype end = 0; // where what follows the element starts
+};
+
+bool is_tag_name_char(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':');
+}
+
+// Where the end tag matching an element opened before `from` starts and ends, elements of
+// the same name opened inside it counted.
+std::optional<std::pair<qsizetype, qsizetype>> closing_tag(const QString& html, const QString& name, qsizetype from)
+{
+    int open = 1;
+    for (qsizetype at = html.indexOf(QLatin1Char('<'), from); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        const bool closing = at + 1 < html.size() && html.at(at + 1) == QLatin1Char('/');
+        const qsizetype name_at = at + (closing ? 2 : 1);
+        if (QStringView(html).sliced(name_at).left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype after = name_at + name.size();
+        if (after < html.size() && is_tag_name_char(html.at(after)))
+            continue;
+        const qsizetype end = html_tag_end(html, after, html.size());
+        if (end >= html.size())
+            return std::nullopt;
+        if (!closing) {
+            if (html.at(end - 1) != QLatin1Char('/'))
+                ++open;
+        } else if (--open == 0) {
+            return std::pair{at, end + 1};
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+// The element with a markdown attribute that opens at `at` (after white space) in `html`.
+std::optional<MarkdownElement> markdown_element(const QString& html, qsizetype at)
+{
+    static const QRegularExpression attribute_re(
+        QStringLiteral(R"re(\smarkdown\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    while (at < html.size() && html.at(at).isSpace())
+        ++at;
+    if (at + 1 >= html.size() || html.at(at) != QLatin1Char('<') || !html.at(at + 1).isLetter())
+        return std::nullopt;
+    qsizetype name_end = at + 1;
+    while (name_end < html.size() && is_tag_name_char(html.at(name_end)))
+        ++name_end;
+    const qsizetype end = html_tag_end(html, name_end, html.size());
+    if (end >= html.size())
+        return std::nullopt;
+    const QString tag = html.mid(at, end - at);
+    const QRegularExpressionMatch m = attribute_re.match(tag, name_end - at);
+    if (!m.hasMatch())
+        return std::nullopt;
+
+    MarkdownElement element;
+    element.name = html.mid(at + 1, name_end - at - 1).toLower();
+    element.opening = tag.left(m.capturedStart()) + tag.mid(m.capturedEnd()) + QLatin1Char('>');
+    const QString value = (m.captured(1) + m.captured(2) + m.captured(3)).toLower();
+    if (value == QLatin1String("span"))
+        element.content = HtmlContent::Span;
+    else if (value == QLatin1String("block"))
+        element.content = HtmlContent::Blocks;
+    else if (value == QLatin1String("1"))
+        element.content = holds_text(element.name) ? HtmlContent::Span : HtmlContent::Blocks;
+    element.end = end + 1;
+    if (tag.endsWith(QLatin1Char('/'))) {
+        element.content = HtmlContent::Raw;
+        return element;
+    }
+    if (const auto close = closing_tag(html, element.name, end + 1)) {
+        element.inside = html.mid(end + 1, close->first - end - 1);
+        element.closing = html.mid(close->first, close->second - close->first);
+        element.end = close->second;
+    } else {
+        element.inside = html.mid(end + 1);
+        element.end = html.size();
+    }
+    return element;
+}
+
+cmark_node* new_html_block(const QString& html)
+{
+    return new_literal(CMARK_NODE_HTML_BLOCK, html.endsWith(QLatin1Char('\n')) ? html : html + QLatin1Char('\n'));
+}
+
+bool is_blank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+struct HtmlExpansion {
+    const MarkdownParse& parse;
+    qsizetype budget; // characters that may still be read again
+};
+
+void expand_html_blocks(cmark_node* root, int depth, HtmlExpansion& expansion);
+
+// The blocks of a Markdown text, read on their own and expanded in turn; none when the
+// expansion has read as much as it may.
+cmark_node* parsed_fragment(const QString& markdown, int depth, HtmlExpansion& expansion)
+{
+    if (markdown.size() > expansion.budget)
+        return nullptr;
+    expansion.budget -= markdown.size();
+    cmark_node* fragment = expansion.parse(markdown.toUtf8());
+    if (!fragment)
+        return nullptr;
+    expand_html_blocks(fragment, depth + 1, expansion);
+    return fragment;
+}
+
+void insert_blocks_before(cmark_node* node, cmark_node* fragment)
+{
+    while (cmark_node* child = cmark_node_first_child(fragment))
+        cmark_node_insert_before(node, child);
+    cmark_node_free(fragment);
+}
+
+// A span's content: the inline content of the paragraphs the text was read into; none when it
+// was read into other blocks too.
+bool move_span_content(cmark_node* fragment, cmark_node* to)
+{
+    for (cmark_node* child = cmark_node_first_child(fragment); child; child = cmark_node_next(child))
+        if (cmark_node_get_type(child) != CMARK_NODE_PARAGRAPH)
+            return false;
+    for (cmark_node* child = cmark_node_first_child(fragment); child; child = cmark_node_next(child)) {
+        if (cmark_node_first_child(to))
+            cmark_node_append_child(to, new_node(CMARK_NODE_SOFTBREAK));
+        move_children(child, to);
+    }
+    return true;
+}
+
+// Puts the blocks of one element with Markdown content before `block`; false when its content
+// is not read (the expansion has read all it may).
+bool expand_element(cmark_node* block, const MarkdownElement& element, int depth, HtmlExpansion& expansion)
+{
+    if (element.content == HtmlContent::Raw) {
+        cmark_node_insert_before(block, new_html_block(element.opening + element.inside + element.closing.value_or(QString())));
+        return true;
+    }
+    cmark_node* inside = parsed_fragment(element.inside, depth, expansion);
+    if (!inside && !is_blank(element.inside))
+        return false;
+    if (inside && element.content == HtmlContent::Span) {
+        cmark_node* span = new_text_block(element.opening, element.closing.value_or(QString()));
+        if (move_span_content(inside, content_of(span))) {
+            cmark_node_insert_before(block, span);
+            cmark_node_free(inside);
+            return true;
+        }
+        cmark_node_free(span);
+    }
+    cmark_node_insert_before(block, new_html_block(element.opening));
+    if (inside)
+        insert_blocks_before(block, inside);
+    if (element.closing)
+        cmark_node_insert_before(block, new_html_block(*element.closing));
+    return true;
+}
+
+// An HTML block that starts with an element with a markdown attribute becomes that element's
+// blocks; what follows it in the block is read the same way, element after element, and
+// Markdown text after them is read as Markdown.
+void expand_html_block(cmark_node* block, int depth, HtmlExpansion& expansion)
+{
+    const char* raw = cmark_node_get_literal(block);
+    if (!raw || !std::strstr(raw, "markdown"))
+        return;
+    const QString html = QString::fromUtf8(raw);
+    qsizetype at = 0;
+    std::optional<MarkdownElement> element = markdown_element(html, at);
+    if (!element)
+        return;
+    for (; element; element = markdown_element(html, at)) {
+        if (!expand_element(block, *element, depth, expansion))
+            break;
+        at = element->end;
+    }
+    if (at == 0)
+        return;
+    const QString rest = html.mid(at).trimmed();
+    if (!rest.isEmpty()) {
+        cmark_node* blocks = rest.startsWith(QLatin1Char('<')) ? nullptr : parsed_fragment(rest, depth, expansion);
+        if (blocks)
+            insert_blocks_before(block, blocks);
+        else
+            cmark_node_insert_before(block, new_html_block(rest));
+    }
+    cmark_node_free(block);
+}
+
+void expand_html_blocks(cmark_node* root, int depth, HtmlExpansion& expansion)
+{
+    if (depth >= MARKDOWN_NESTING_LIMIT)
+        return;
+    for (cmark_node* block : nodes_of(root, CMARK_NODE_HTML_BLOCK))
+        expand_html_block(block, depth, expansion);
 }
 
 // --- Abbreviations -------------------------------------------------------------------------
@@ -817,6 +1047,17 @@ cmark_syntax_extension* highlight_syntax_extension()
         return ext;
     }();
     return extension;
+}
+
+void take_borrowed_texts(cmark_node* document)
+{
+    own_texts(document);
+}
+
+void expand_markdown_in_html(cmark_node* document, const MarkdownParse& parse, qsizetype budget)
+{
+    HtmlExpansion expansion{parse, budget};
+    expand_html_blocks(document, 0, expansion);
 }
 
 cmark_syntax_extension* definition_syntax_extension()

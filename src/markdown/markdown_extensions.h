@@ -6,6 +6,10 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <QByteArray>
+
+#include <functional>
+
 namespace kavrel {
 
 // The inline syntax "==text==", a delimiter run like strikethrough's, rendered as <mark>.
@@ -15,6 +19,22 @@ cmark_syntax_extension* highlight_syntax_extension();
 // paragraph, each of whose lines is one term). A definition holds the blocks indented under it,
 // like a list item; the definition-list pass below makes <dl> of it.
 cmark_syntax_extension* definition_syntax_extension();
+
+// Gives every node of a parsed document its own copy of the texts it borrows from its parser
+// (the addresses of reference links): needed before that parser is freed.
+void take_borrowed_texts(cmark_node* document);
+
+// Reads a Markdown text (UTF-8) into a new document the caller owns, which no longer needs
+// its parser; null on failure.
+using MarkdownParse = std::function<cmark_node*(const QByteArray&)>;
+
+// Markdown inside HTML blocks: an HTML block that opens an element with markdown="1",
+// markdown="block" or markdown="span" has the element's content read as Markdown with `parse`
+// (blocks, or inline text for "span" and for elements of text such as <p>, <h1>, <li>, <td>),
+// nested elements in turn; the attribute is dropped. markdown="0" keeps the content raw.
+// At most `budget` characters are read again in all, and nesting stops at
+// MARKDOWN_NESTING_LIMIT levels: what lies beyond stays raw HTML.
+void expand_markdown_in_html(cmark_node* document, const MarkdownParse& parse, qsizetype budget);
 
 // The passes over a parsed document, in this order:
 // - nesting: quotes and lists deeper than MARKDOWN_NESTING_LIMIT give their content to the
