@@ -240,7 +240,7 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);
     std::free(html);
-    return without_undrawable_html(out);
+    return without_undrawable_html(with_element_attributes(out));
 }
 
 bool markdown_converter_available()

@@ -171,6 +171,13 @@ bool starts_with_text(cmark_node* block, const char* prefix)
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// Whether a text node's text begins with `prefix`; read without copying.
+bool starts_with_text_node(cmark_node* text_node, const char* prefix)
+{
+    const char* text = cmark_node_get_literal(text_node);
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 // The text of a block's inline content (code spans by their text, breaks as line feeds).
 QString plain_text(cmark_node* node)
 {
@@ -597,6 +604,332 @@ void apply_abbreviations(cmark_node* document, Blocks& blocks)
     }
 }
 
+// --- Attribute lists ------------------------------------------------------------------
+
+// An element's attributes in the order they were first given; giving one again (an id, a
+// class="...") replaces its value, ".name" adds a class.
+struct Attributes {
+    QList<std::pair<QString, QString>> items;
+
+    void set(const QString& name, const QString& value)
+    {
+        for (auto& [n, v] : items)
+            if (n == name) {
+                v = value;
+                return;
+            }
+        items.append({name, value});
+    }
+    // Sets a value, putting a new attribute first.
+    void set_first(const QString& name, const QString& value)
+    {
+        for (auto& [n, v] : items)
+            if (n == name) {
+                v = value;
+                return;
+            }
+        items.prepend({name, value});
+    }
+    void add_class(const QString& name)
+    {
+        for (auto& [n, v] : items)
+            if (n == QLatin1String("class")) {
+                v = v.isEmpty() ? name : v + QLatin1Char(' ') + name;
+                return;
+            }
+        items.append({QStringLiteral("class"), name});
+    }
+    QString value(const QString& name) const
+    {
+        for (const auto& [n, v] : items)
+            if (n == name)
+                return v;
+        return QString();
+    }
+    void remove(const QString& name)
+    {
+        items.removeIf([&](const auto& item) { return item.first == name; });
+    }
+    void merge(const Attributes& other)
+    {
+        for (const auto& [n, v] : other.items) {
+            if (n == QLatin1String("class"))
+                add_class(v);
+            else
+                set(n, v);
+        }
+    }
+    QString html() const
+    {
+        QString out;
+        for (const auto& [name, value] : items)
+            out += attribute(name, value);
+        return out;
+    }
+};
+
+bool is_list_space(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Reads the attribute list "{#id .class key=value key='a value' key="{}"}" (or "{: ...}") that
+// opens at `from` in `text`: the attributes and where the list ends, past its "}"; nothing
+// when it is no attribute list. Values are quoted or run to the next space; a quote never
+// closed runs to the brace. Plain words ("{: hidden}" for hidden="hidden") need the colon or a
+// marked item beside them, so that braces in prose ("f(x) {return 1}") stay prose. Names are
+// checked, and event handlers left out: the page never runs script.
+std::optional<std::pair<Attributes, qsizetype>> read_attribute_list(QStringView text, qsizetype from)
+{
+    static const QRegularExpression valid_name(QStringLiteral(R"(^[A-Za-z_:][A-Za-z0-9_.:-]*$)"));
+    const qsizetype n = text.size();
+    qsizetype i = from + 1;
+    const bool colon = i < n && text[i] == QLatin1Char(':');
+    if (colon)
+        ++i;
+    Attributes attributes;
+    bool marked = false;
+    bool plain = false;
+    const auto word_end = [&](qsizetype at) {
+        while (at < n && !text[at].isSpace() && text[at] != QLatin1Char('}') && text[at] != QLatin1Char('='))
+            ++at;
+        return at;
+    };
+    while (true) {
+        while (i < n && is_list_space(text[i]))
+            ++i;
+        if (i >= n || text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r'))
+            return std::nullopt;
+        if (text[i] == QLatin1Char('}'))
+            break;
+        if (text[i] == QLatin1Char('#') || text[i] == QLatin1Char('.')) {
+            const qsizetype end = word_end(i + 1);
+            if (end == i + 1 || (end < n && text[end] == QLatin1Char('=')))
+                return std::nullopt;
+            const QString word = text.sliced(i + 1, end - i - 1).toString();
+            if (text[i] == QLatin1Char('#'))
+                attributes.set(QStringLiteral("id"), word);
+            else
+                attributes.add_class(word);
+            marked = true;
+            i = end;
+            continue;
+        }
+        const qsizetype name_end = word_end(i);
+        const QString name = text.sliced(i, name_end - i).toString();
+        if (name.isEmpty() || !valid_name.match(name).hasMatch())
+            return std::nullopt;
+        i = name_end;
+        QString value = name;
+        if (i < n && text[i] == QLatin1Char('=')) {
+            ++i;
+            if (i < n && (text[i] == QLatin1Char('"') || text[i] == QLatin1Char('\''))) {
+                const QChar quote = text[i];
+                qsizetype close = i + 1;
+                while (close < n && text[close] != quote && text[close] != QLatin1Char('\n'))
+                    ++close;
+                if (close < n && text[close] == quote) {
+                    value = text.sliced(i + 1, close - i - 1).toString();
+                    i = close + 1;
+                } else {
+                    // Never closed: the value runs to the list's end.
+                    qsizetype brace = i + 1;
+                    while (brace < n && text[brace] != QLatin1Char('}') && text[brace] != QLatin1Char('\n'))
+                        ++brace;
+                    value = text.sliced(i + 1, brace - i - 1).trimmed().toString();
+                    i = brace;
+                }
+            } else {
+                qsizetype end = i;
+                while (end < n && !text[end].isSpace() && text[end] != QLatin1Char('}'))
+                    ++end;
+                value = text.sliced(i, end - i).toString();
+                i = end;
+            }
+            marked = true;
+        } else {
+            plain = true;
+        }
+        if (!name.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) {
+            if (name == QLatin1String("class"))
+                attributes.remove(name);
+            attributes.set(name, value);
+        }
+    }
+    if (plain && !marked && !colon)
+        return std::nullopt;
+    return std::pair{attributes, i + 1};
+}
+
+// The attribute list that ends `text` (white space after it aside) and stands at the start of
+// its line or after a space: the attributes and where the list starts.
+std::optional<std::pair<Attributes, qsizetype>> trailing_attribute_list(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    if (end == 0 || text.at(end - 1) != QLatin1Char('}'))
+        return std::nullopt;
+    const qsizetype line = text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+    for (qsizetype at = text.indexOf(QLatin1Char('{'), line); at >= 0 && at < end;
+         at = text.indexOf(QLatin1Char('{'), at + 1)) {
+        if (at > line && !text.at(at - 1).isSpace())
+            continue;
+        const auto list = read_attribute_list(text, at);
+        if (list && list->second == end)
+            return std::pair{list->first, at};
+    }
+    return std::nullopt;
+}
+
+// Takes a trailing attribute list off the block's last text (with the line break before it
+// when it stands on a line of its own); nothing when there is none. A paragraph that is only
+// a list keeps it as its text.
+std::optional<Attributes> take_attribute_list(cmark_node* block)
+{
+    cmark_node* last = cmark_node_last_child(block);
+    if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT)
+        return std::nullopt;
+    // Most blocks do not end in a brace: they are passed over without a copy.
+    const char* raw = cmark_node_get_literal(last);
+    std::size_t end = raw ? std::strlen(raw) : 0;
+    while (end > 0 && std::strchr(" \t\r\n", raw[end - 1]))
+        --end;
+    if (end == 0 || raw[end - 1] != '}')
+        return std::nullopt;
+    const QString text = literal(last);
+    const auto list = trailing_attribute_list(text);
+    if (!list)
+        return std::nullopt;
+    QString kept = text.left(list->second);
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    cmark_node* before = cmark_node_previous(last);
+    if (kept.isEmpty() && !before && cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH)
+        return std::nullopt;
+    if (kept.isEmpty()) {
+        cmark_node_free(last);
+        if (before && (cmark_node_get_type(before) == CMARK_NODE_SOFTBREAK ||
+                       cmark_node_get_type(before) == CMARK_NODE_LINEBREAK))
+            cmark_node_free(before);
+    } else {
+        set_literal(last, kept);
+    }
+    return list->first;
+}
+
+// Inline elements followed at once by "{...}" ("*word*{.a}", "[link](url){: .external}") take
+// those attributes: each becomes our own tags around the same content.
+QString escaped_text(const char* text)
+{
+    return QString::fromUtf8(text ? text : "").toHtmlEscaped();
+}
+
+void apply_inline_attribute_lists(cmark_node* document)
+{
+    std::vector<cmark_node*> marked;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (ev != CMARK_EVENT_EXIT && ev != CMARK_EVENT_ENTER)
+            continue;
+        const cmark_node_type type = cmark_node_get_type(node);
+        const bool leaf = type == CMARK_NODE_CODE;
+        if (ev == CMARK_EVENT_ENTER && !leaf)
+            continue;
+        if (type != CMARK_NODE_EMPH && type != CMARK_NODE_STRONG && type != CMARK_NODE_CODE &&
+            type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE)
+            continue;
+        cmark_node* next = cmark_node_next(node);
+        if (next && cmark_node_get_type(next) == CMARK_NODE_TEXT && starts_with_text_node(next, "{"))
+            marked.push_back(node);
+    }
+    cmark_iter_free(iter);
+
+    for (cmark_node* node : marked) {
+        cmark_node* next = cmark_node_next(node);
+        const QString text = literal(next);
+        const auto list = read_attribute_list(text, 0);
+        if (!list)
+            continue;
+        if (list->second < text.size())
+            set_literal(next, text.mid(list->second));
+        else
+            cmark_node_free(next);
+        Attributes attributes;
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_CODE) {
+            attributes.merge(list->first);
+            replace_node(node, new_literal(CMARK_NODE_HTML_INLINE,
+                                           QStringLiteral("<code%1>%2</code>")
+                                               .arg(attributes.html(), escaped_text(cmark_node_get_literal(node)))));
+            continue;
+        }
+        if (type == CMARK_NODE_IMAGE) {
+            attributes.set(QStringLiteral("src"), QString::fromUtf8(cmark_node_get_url(node)));
+            attributes.set(QStringLiteral("alt"), plain_text(node));
+            if (const QString title = QString::fromUtf8(cmark_node_get_title(node)); !title.isEmpty())
+                attributes.set(QStringLiteral("title"), title);
+            attributes.merge(list->first);
+            replace_node(node, new_literal(CMARK_NODE_HTML_INLINE, QStringLiteral("<img%1 />").arg(attributes.html())));
+            continue;
+        }
+        QString tag;
+        if (type == CMARK_NODE_LINK) {
+            tag = QStringLiteral("a");
+            attributes.set(QStringLiteral("href"), QString::fromUtf8(cmark_node_get_url(node)));
+            if (const QString title = QString::fromUtf8(cmark_node_get_title(node)); !title.isEmpty())
+                attributes.set(QStringLiteral("title"), title);
+        } else {
+            tag = type == CMARK_NODE_EMPH ? QStringLiteral("em") : QStringLiteral("strong");
+        }
+        attributes.merge(list->first);
+        cmark_node* element = new_custom(CMARK_NODE_CUSTOM_INLINE, QStringLiteral("<%1%2>").arg(tag, attributes.html()),
+                                         QStringLiteral("</%1>").arg(tag));
+        move_children(node, element);
+        replace_node(node, element);
+    }
+}
+
+// Cells and the items of tight lists are written by the parser's own renderer: their
+// attributes go in as a comment at the start of their content, which with_element_attributes
+// moves into the tag.
+constexpr const char* element_attributes_mark = "<!--kavrel-attributes";
+
+void mark_element_attributes(cmark_node* content_holder, const Attributes& attributes)
+{
+    cmark_node* mark = new_literal(CMARK_NODE_HTML_INLINE,
+                                   QLatin1String(element_attributes_mark) + attributes.html() + QStringLiteral("-->"));
+    if (cmark_node* first = cmark_node_first_child(content_holder))
+        cmark_node_insert_before(first, mark);
+    else
+        cmark_node_append_child(content_holder, mark);
+}
+
+bool in_tight_list(cmark_node* paragraph)
+{
+    cmark_node* item = cmark_node_parent(paragraph);
+    if (!item || cmark_node_get_type(item) != CMARK_NODE_ITEM || cmark_node_first_child(item) != paragraph)
+        return false;
+    cmark_node* list = cmark_node_parent(item);
+    return list && cmark_node_get_list_tight(list);
+}
+
+void apply_cell_attribute_lists(cmark_node* document)
+{
+    cmark_iter* iter = cmark_iter_new(document);
+    std::vector<cmark_node*> cells;
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (ev == CMARK_EVENT_ENTER && qstrcmp(cmark_node_get_type_string(node), "table_cell") == 0)
+            cells.push_back(node);
+    }
+    cmark_iter_free(iter);
+    for (cmark_node* node : cells)
+        if (const std::optional<Attributes> attributes = take_attribute_list(node))
+            mark_element_attributes(node, *attributes);
+}
+
 // --- Definition lists ----------------------------------------------------------------------
 
 // A definition, ":" and a space at the start of a line, is a container block of its own, read
@@ -812,6 +1145,9 @@ bool apply_definition_lists(const std::vector<cmark_node*>& definitions)
                     cmark_node* term = new_text_block(QStringLiteral("<dt>"), QStringLiteral("</dt>"));
                     for (cmark_node* node : line.nodes)
                         cmark_node_append_child(content_of(term), node);
+                    if (const std::optional<Attributes> attributes = take_attribute_list(content_of(term)))
+                        cmark_node_set_on_enter(content_of(term),
+                                                QStringLiteral("<dt%1>").arg(attributes->html()).toUtf8().constData());
                     cmark_node_append_child(list, term);
                 }
                 cmark_node_free(terms);
@@ -843,72 +1179,7 @@ bool apply_definition_lists(const std::vector<cmark_node*>& definitions)
     return !definitions.empty();
 }
 
-// --- Attribute lists, heading identifiers, table of contents ----------------------------
-
-struct Attributes {
-    QString id;
-    QStringList classes;
-    QList<std::pair<QString, QString>> others;
-
-    QString html() const
-    {
-        QString out;
-        if (!id.isEmpty())
-            out += attribute(QStringLiteral("id"), id);
-        if (!classes.isEmpty())
-            out += attribute(QStringLiteral("class"), classes.join(QLatin1Char(' ')));
-        for (const auto& [name, value] : others)
-            out += attribute(name, value);
-        return out;
-    }
-};
-
-// Takes a trailing "{#id .class key=value}" off the block's last text; nothing when there is none.
-std::optional<Attributes> take_attribute_list(cmark_node* block)
-{
-    static const QRegularExpression list(QStringLiteral(R"(\s*\{:?\s*([^{}\n]*?)\s*\}\s*$)"));
-    static const QRegularExpression token(
-        QStringLiteral(R"re(\G\s*(?:#([\w-]+)|\.([\w-]+)|([A-Za-z_][\w.:-]*)=(?:"([^"]*)"|'([^']*)'|([^\s"'{}]+))))re"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    cmark_node* last = cmark_node_last_child(block);
-    if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT)
-        return std::nullopt;
-    // Most blocks do not end in a brace: they are passed over without a copy.
-    const char* raw = cmark_node_get_literal(last);
-    std::size_t end = raw ? std::strlen(raw) : 0;
-    while (end > 0 && std::strchr(" \t\r\n", raw[end - 1]))
-        --end;
-    if (end == 0 || raw[end - 1] != '}')
-        return std::nullopt;
-    const QString text = literal(last);
-    const QRegularExpressionMatch m = list.match(text);
-    if (!m.hasMatch() || m.captured(1).isEmpty())
-        return std::nullopt;
-    const QString inside = m.captured(1);
-    Attributes attributes;
-    qsizetype at = 0;
-    while (at < inside.size()) {
-        const QRegularExpressionMatch t = token.match(inside, at);
-        if (!t.hasMatch() || t.capturedLength() == 0)
-            return std::nullopt;
-        if (t.hasCaptured(1))
-            attributes.id = t.captured(1);
-        else if (t.hasCaptured(2))
-            attributes.classes << t.captured(2);
-        else if (!t.captured(3).startsWith(QLatin1String("on"), Qt::CaseInsensitive))
-            // Event handlers are left out: the page never runs script.
-            attributes.others.append({t.captured(3), t.captured(4) + t.captured(5) + t.captured(6)});
-        at = t.capturedEnd();
-    }
-    const QString kept = text.left(m.capturedStart());
-    if (kept.isEmpty() && cmark_node_previous(last) == nullptr && cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH)
-        return std::nullopt;
-    if (kept.isEmpty())
-        cmark_node_free(last);
-    else
-        set_literal(last, kept);
-    return attributes;
-}
+// --- Heading identifiers, table of contents ------------------------------------------
 
 QString slug(const QString& text)
 {
@@ -953,6 +1224,11 @@ void apply_blocks_and_contents(Blocks& blocks)
         const std::optional<Attributes> attributes = take_attribute_list(paragraph);
         if (!attributes)
             continue;
+        if (in_tight_list(paragraph)) {
+            // The item's text stands without a paragraph: the list is the item's.
+            mark_element_attributes(paragraph, *attributes);
+            continue;
+        }
         cmark_node* block = new_text_block(QStringLiteral("<p%1>").arg(attributes->html()), QStringLiteral("</p>"));
         move_children(paragraph, content_of(block));
         replace_node(paragraph, block);
@@ -964,7 +1240,9 @@ void apply_blocks_and_contents(Blocks& blocks)
     for (cmark_node* heading : blocks.headings) {
         Attributes attributes = take_attribute_list(heading).value_or(Attributes{});
         const QString text = plain_text(heading).simplified();
-        QString id = attributes.id.isEmpty() ? slug(text) : attributes.id;
+        QString id = attributes.value(QStringLiteral("id"));
+        if (id.isEmpty())
+            id = slug(text);
         if (used.contains(id)) {
             // Counting on from the last suffix this id got keeps many equal headings linear.
             int& n = suffixes[id];
@@ -975,7 +1253,7 @@ void apply_blocks_and_contents(Blocks& blocks)
             id = numbered;
         }
         used.insert(id);
-        attributes.id = id;
+        attributes.set_first(QStringLiteral("id"), id);
         const int level = cmark_node_get_heading_level(heading);
         headings.push_back({level, id, text});
         // The empty anchor gives the rich-text engine a name to scroll to.
@@ -1016,19 +1294,60 @@ void apply_blocks_and_contents(Blocks& blocks)
 
 // --- Code highlighting ---------------------------------------------------------------------
 
+// A fence's info: its language, and the attribute list that may follow it or stand alone
+// ("```python {#id}", "``` { .python #id }", whose first class names the language).
+struct FenceInfo {
+    QString language;
+    std::optional<Attributes> attributes;
+};
+
+FenceInfo fence_info(const QString& info)
+{
+    FenceInfo fence;
+    const QString trimmed = info.trimmed();
+    const qsizetype brace = trimmed.indexOf(QLatin1Char('{'));
+    if (brace >= 0 && trimmed.endsWith(QLatin1Char('}'))) {
+        if (const auto list = read_attribute_list(trimmed, brace); list && list->second == trimmed.size()) {
+            fence.attributes = list->first;
+            fence.language = trimmed.left(brace).trimmed().section(QLatin1Char(' '), 0, 0);
+            if (fence.language.isEmpty()) {
+                QStringList classes = fence.attributes->value(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (!classes.isEmpty()) {
+                    fence.language = classes.takeFirst();
+                    fence.attributes->remove(QStringLiteral("class"));
+                    if (!classes.isEmpty())
+                        fence.attributes->add_class(classes.join(QLatin1Char(' ')));
+                }
+            }
+            return fence;
+        }
+    }
+    fence.language = trimmed.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return fence;
+}
+
 void apply_code_highlighting(const Blocks& blocks)
 {
     for (cmark_node* block : blocks.code_blocks) {
         const char* info = cmark_node_get_fence_info(block);
         if (!info || !*info)
             continue;
-        const QString language = QString::fromUtf8(info).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        const std::optional<QString> code = highlight_code(language, literal(block));
-        if (!code)
-            continue;
-        replace_node(block, new_literal(CMARK_NODE_HTML_BLOCK,
-                                        QStringLiteral("<div class=\"%1\"><pre>%2</pre></div>\n")
-                                            .arg(QLatin1String(code_block_class), *code)));
+        const FenceInfo fence = fence_info(QString::fromUtf8(info));
+        const QString code_text = literal(block);
+        if (const std::optional<QString> code = highlight_code(fence.language, code_text)) {
+            Attributes attributes;
+            attributes.add_class(QLatin1String(code_block_class));
+            if (fence.attributes)
+                attributes.merge(*fence.attributes);
+            replace_node(block, new_literal(CMARK_NODE_HTML_BLOCK,
+                                            QStringLiteral("<div%1><pre>%2</pre></div>\n").arg(attributes.html(), *code)));
+        } else if (fence.attributes) {
+            const QString language =
+                fence.language.isEmpty() ? QString() : attribute(QStringLiteral("class"), QStringLiteral("language-") + fence.language);
+            replace_node(block, new_literal(CMARK_NODE_HTML_BLOCK, QStringLiteral("<pre%1><code%2>%3</code></pre>\n")
+                                                                       .arg(fence.attributes->html(), language,
+                                                                            code_text.toHtmlEscaped())));
+        }
     }
 }
 
@@ -1047,6 +1366,32 @@ cmark_syntax_extension* highlight_syntax_extension()
         return ext;
     }();
     return extension;
+}
+
+QString with_element_attributes(const QString& html)
+{
+    static const QLatin1String mark(element_attributes_mark);
+    qsizetype at = html.indexOf(mark);
+    if (at < 0)
+        return html;
+    QString out;
+    qsizetype copied = 0;
+    for (; at >= 0; at = html.indexOf(mark, at + 1)) {
+        // The mark stands right after the tag it belongs to.
+        const qsizetype tag_end = at - 1;
+        if (tag_end < 0 || html.at(tag_end) != QLatin1Char('>'))
+            continue;
+        const qsizetype mark_end = html.indexOf(QLatin1String("-->"), at);
+        if (mark_end < 0)
+            break;
+        out.append(QStringView(html).sliced(copied, tag_end - copied));
+        out.append(QStringView(html).sliced(at + mark.size(), mark_end - at - mark.size()));
+        out.append(QLatin1Char('>'));
+        copied = mark_end + 3;
+        at = copied - 1;
+    }
+    out.append(QStringView(html).sliced(copied));
+    return out;
 }
 
 void take_borrowed_texts(cmark_node* document)
@@ -1087,6 +1432,8 @@ void apply_markdown_passes(cmark_node* document)
         blocks = Blocks{};
         collect_blocks(document, blocks);
     }
+    apply_inline_attribute_lists(document);
+    apply_cell_attribute_lists(document);
     apply_blocks_and_contents(blocks);
     apply_code_highlighting(blocks);
 }

@@ -20,6 +20,10 @@ cmark_syntax_extension* highlight_syntax_extension();
 // like a list item; the definition-list pass below makes <dl> of it.
 cmark_syntax_extension* definition_syntax_extension();
 
+// The rendered page with the attributes that the passes left in a mark at the start of a cell
+// or a list item moved into the cell's or the item's tag.
+QString with_element_attributes(const QString& html);
+
 // Gives every node of a parsed document its own copy of the texts it borrows from its parser
 // (the addresses of reference links): needed before that parser is freed.
 void take_borrowed_texts(cmark_node* document);
@@ -44,8 +48,11 @@ void expand_markdown_in_html(cmark_node* document, const MarkdownParse& parse, q
 // - definition lists: the definitions with the paragraphs of terms above them become <dl> with
 //   <dt> and <dd> (neighbouring lists join); a definition after a blank line, or with blank
 //   lines between its blocks, keeps its paragraphs, a tight one shows its text directly;
-// - attribute lists: a heading or paragraph ending in "{#id .class key=value}" (or "{: ...}")
-//   carries those attributes;
+// - attribute lists, "{#id .class key=value key='quoted value'}" (or "{: ...}"): at the end of
+//   a heading, a paragraph (on its last line or a line of its own), a table cell or the text of
+//   a tight list item, that element carries them; right after emphasis, strong text, code, a
+//   link or an image, that element does. A repeated id or class="..." replaces the earlier one;
+//   ".name" adds a class;
 // - heading identifiers: every heading gets an id from its text ("Getting started" →
 //   "getting-started"), made unique with "-1", "-2", ...; "{#id}" overrides;
 // - table of contents: the first paragraph holding only "[TOC]" becomes the nested list of
