@@ -545,32 +545,159 @@ void expand_html_blocks(cmark_node* root, int depth, HtmlExpansion& expansion)
 
 // --- Abbreviations -------------------------------------------------------------------------
 
+// A paragraph's inline content cut at its line breaks (the breaks themselves stay in `breaks`).
+struct Line {
+    std::vector<cmark_node*> nodes;
+    cmark_node* break_before = nullptr;
+};
+
+std::vector<Line> lines_of(cmark_node* paragraph)
+{
+    std::vector<Line> lines(1);
+    for (cmark_node* child = cmark_node_first_child(paragraph); child; child = cmark_node_next(child)) {
+        const cmark_node_type type = cmark_node_get_type(child);
+        if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+            lines.push_back({});
+            lines.back().break_before = child;
+        } else {
+            lines.back().nodes.push_back(child);
+        }
+    }
+    return lines;
+}
+
+// One line of a paragraph as plain text, when it is text only.
+std::optional<QString> line_text(const Line& line)
+{
+    QString text;
+    for (cmark_node* node : line.nodes) {
+        if (cmark_node_get_type(node) != CMARK_NODE_TEXT)
+            return std::nullopt;
+        text += literal(node);
+    }
+    return text;
+}
+
+// "*[HTML]: Hyper Text Markup Language", a space before the colon allowed, the name holding
+// any character but a backslash.
+const QRegularExpression& abbreviation_definition()
+{
+    static const QRegularExpression definition(QStringLiteral(R"(^\s*\*\[([^\\]+?)\] ?:[ \t]*(.*)$)"));
+    return definition;
+}
+
+// Takes the abbreviation definitions out of a paragraph, in order, into `titles` (an empty
+// title, "" or '', removes an earlier one). A definition may stand anywhere in the paragraph,
+// its title on the same line or the next; the lines around it stay paragraphs of their own.
+void take_abbreviations(cmark_node* paragraph, QHash<QString, QString>& titles)
+{
+    std::vector<Line> lines = lines_of(paragraph);
+    std::vector<bool> taken(lines.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> text = line_text(lines[i]);
+        if (!text || !text->contains(QLatin1String("*[")))
+            continue;
+        const QRegularExpressionMatch m = abbreviation_definition().match(*text);
+        const QString name = m.hasMatch() ? m.captured(1).trimmed() : QString();
+        if (name.isEmpty())
+            continue;
+        QString title = m.captured(2).trimmed();
+        std::size_t last = i;
+        if (title.isEmpty() && i + 1 < lines.size()) {
+            const std::optional<QString> next = line_text(lines[i + 1]);
+            if (next && !abbreviation_definition().match(*next).hasMatch()) {
+                title = next->trimmed();
+                last = i + 1;
+            }
+        }
+        if (title.isEmpty())
+            continue;
+        if (title == QLatin1String("\"\"") || title == QLatin1String("''"))
+            titles.remove(name);
+        else
+            titles.insert(name, title);
+        for (std::size_t j = i; j <= last; ++j)
+            taken[j] = true;
+        any = true;
+        i = last;
+    }
+    if (!any)
+        return;
+    // The lines left, each run of them a paragraph of its own, in place.
+    own_texts(paragraph);
+    cmark_node* part = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (taken[i]) {
+            part = nullptr;
+            continue;
+        }
+        if (!part) {
+            part = new_node(CMARK_NODE_PARAGRAPH);
+            cmark_node_insert_before(paragraph, part);
+        } else if (lines[i].break_before) {
+            cmark_node_append_child(part, lines[i].break_before);
+        }
+        for (cmark_node* node : lines[i].nodes)
+            cmark_node_append_child(part, node);
+    }
+    cmark_node_free(paragraph);
+}
+
+// The texts abbreviations apply to: not an image's description, nor the text of an
+// autolink (its address).
+std::vector<cmark_node*> prose_texts(cmark_node* document)
+{
+    std::vector<cmark_node*> found;
+    int skipped = 0;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        bool skip = type == CMARK_NODE_IMAGE;
+        if (type == CMARK_NODE_LINK) {
+            const QString url = QString::fromUtf8(cmark_node_get_url(node));
+            const QString text = plain_text(node);
+            skip = url == text || url == QLatin1String("mailto:") + text || url == QLatin1String("http://") + text;
+        }
+        if (skip && ev == CMARK_EVENT_ENTER)
+            ++skipped;
+        else if (skip && ev == CMARK_EVENT_EXIT)
+            --skipped;
+        else if (ev == CMARK_EVENT_ENTER && type == CMARK_NODE_TEXT && skipped == 0)
+            found.push_back(node);
+    }
+    cmark_iter_free(iter);
+    return found;
+}
+
 void apply_abbreviations(cmark_node* document, Blocks& blocks)
 {
-    static const QRegularExpression definition(QStringLiteral(R"(^\*\[([^\]\n]+)\]:[ \t]*(.*)$)"));
     QHash<QString, QString> titles;
+    bool defined = false;
     for (cmark_node*& paragraph : blocks.paragraphs) {
-        if (!starts_with_text(paragraph, "*["))
+        // Definitions are text lines holding "*[": most paragraphs are passed over unread.
+        bool candidate = false;
+        for (cmark_node* child = cmark_node_first_child(paragraph); child && !candidate; child = cmark_node_next(child))
+            candidate = cmark_node_get_type(child) == CMARK_NODE_TEXT && std::strstr(cmark_node_get_literal(child), "*[");
+        if (!candidate)
             continue;
-        const std::optional<QString> text = bare_text(paragraph);
-        if (!text)
-            continue;
-        QHash<QString, QString> found;
-        bool all = true;
-        for (const QString& line : text->split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = definition.match(line);
-            if (!m.hasMatch() || m.captured(1).trimmed().isEmpty()) {
-                all = false;
-                break;
-            }
-            found.insert(m.captured(1).trimmed(), m.captured(2).trimmed());
+        cmark_node* before = cmark_node_previous(paragraph);
+        cmark_node* parent = cmark_node_parent(paragraph);
+        take_abbreviations(paragraph, titles);
+        // Whether the paragraph went (it was rebuilt when it held a definition).
+        cmark_node* now = before ? cmark_node_next(before) : cmark_node_first_child(parent);
+        if (now != paragraph) {
+            paragraph = nullptr;
+            defined = true;
         }
-        if (!all)
-            continue;
-        titles.insert(found);
-        cmark_node_free(paragraph);
-        paragraph = nullptr;
     }
+    if (!defined)
+        return;
+    // The paragraphs left from the definitions' lines are new blocks: the passes after this
+    // one look for blocks again.
+    blocks = Blocks{};
+    collect_blocks(document, blocks);
     if (titles.isEmpty())
         return;
 
@@ -581,7 +708,7 @@ void apply_abbreviations(cmark_node* document, Blocks& blocks)
     const QRegularExpression uses(QStringLiteral("(?<![\\w])(%1)(?![\\w])").arg(names.join(QLatin1Char('|'))),
                                   QRegularExpression::UseUnicodePropertiesOption);
 
-    for (cmark_node* text_node : nodes_of(document, CMARK_NODE_TEXT)) {
+    for (cmark_node* text_node : prose_texts(document)) {
         const QString text = literal(text_node);
         qsizetype done = 0;
         for (auto it = uses.globalMatch(text); it.hasNext();) {
@@ -1054,27 +1181,6 @@ int definition_can_contain(cmark_syntax_extension*, cmark_node*, cmark_node_type
 const char* definition_type_name(cmark_syntax_extension*, cmark_node*)
 {
     return "definition";
-}
-
-// A paragraph's inline content cut at its line breaks (the breaks themselves stay in `breaks`).
-struct Line {
-    std::vector<cmark_node*> nodes;
-    cmark_node* break_before = nullptr;
-};
-
-std::vector<Line> lines_of(cmark_node* paragraph)
-{
-    std::vector<Line> lines(1);
-    for (cmark_node* child = cmark_node_first_child(paragraph); child; child = cmark_node_next(child)) {
-        const cmark_node_type type = cmark_node_get_type(child);
-        if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
-            lines.push_back({});
-            lines.back().break_before = child;
-        } else {
-            lines.back().nodes.push_back(child);
-        }
-    }
-    return lines;
 }
 
 bool is_definition_list(cmark_node* node)
