@@ -8,6 +8,7 @@
 #include <cmark-gfm.h>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cstdlib>
 #include <memory>
@@ -199,6 +200,30 @@ cmark_node* parse(cmark_parser* parser, const QByteArray& utf8)
     return cmark_parser_finish(parser);
 }
 
+// The parser numbers footnotes in the order they are first referenced and leaves out those
+// never referenced. A line of references to every footnote defined, in the order of their
+// definitions, read before the text (and taken out again) makes that order theirs and keeps
+// every one; the footnote pass then writes the references and the notes without it.
+QByteArray footnote_line(const QString& markdown)
+{
+    if (!markdown.contains(QLatin1String("[^")))
+        return QByteArray();
+    static const QRegularExpression definition(QStringLiteral(R"(^[ \t>]*\[\^([^\]\s]+)\]:)"),
+                                               QRegularExpression::MultilineOption);
+    QByteArray line;
+    QSet<QString> seen;
+    for (auto it = definition.globalMatch(markdown); it.hasNext();) {
+        const QString label = it.next().captured(1);
+        if (seen.contains(label))
+            continue;
+        seen.insert(label);
+        line.append("[^").append(label.toUtf8()).append("] ");
+    }
+    if (!line.isEmpty())
+        line.append("\n\n");
+    return line;
+}
+
 } // namespace
 
 std::optional<QString> markdown_to_html(const QString& markdown)
@@ -210,10 +235,16 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     (void)registered;
 
     std::unique_ptr<cmark_parser, ParserDeleter> parser = new_parser();
-    const QByteArray utf8 = markdown.toUtf8();
-    std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), utf8));
+    const QByteArray footnotes = footnote_line(markdown);
+    std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), footnotes + markdown.toUtf8()));
     if (!document)
         return QString();
+    cmark_node* footnote_references = nullptr;
+    if (!footnotes.isEmpty()) {
+        cmark_node* line = cmark_node_first_child(document.get());
+        if (line && cmark_node_get_type(line) == CMARK_NODE_PARAGRAPH && cmark_node_get_start_line(line) == 1)
+            footnote_references = line;
+    }
     // Markdown inside HTML elements is read by parsers of its own, again as much as the
     // document itself at most.
     // The document's link reference definitions are read after each fragment too, so that its
@@ -236,7 +267,7 @@ std::optional<QString> markdown_to_html(const QString& markdown)
             return blocks;
         },
         markdown.size() + 4096);
-    apply_markdown_passes(document.get());
+    apply_markdown_passes(document.get(), footnote_references);
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);
     std::free(html);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include <algorithm>
@@ -319,6 +320,8 @@ void flatten_deep_nesting(cmark_node* document)
     }
 }
 
+void apply_footnotes(cmark_node* document, cmark_node* footnote_line);
+
 // --- Markdown inside HTML blocks ---------------------------------------------------------
 
 // Elements whose content is inline text: markdown="1" on them reads their content as a span.
@@ -450,6 +453,8 @@ cmark_node* parsed_fragment(const QString& markdown, int depth, HtmlExpansion& e
     cmark_node* fragment = expansion.parse(markdown.toUtf8());
     if (!fragment)
         return nullptr;
+    // Footnotes the element defines stay with it: their numbers are the fragment's own.
+    apply_footnotes(fragment, nullptr);
     expand_html_blocks(fragment, depth + 1, expansion);
     return fragment;
 }
@@ -1398,6 +1403,98 @@ void apply_blocks_and_contents(Blocks& blocks)
         cmark_node_free(*later);
 }
 
+// --- Footnotes -----------------------------------------------------------------------------
+
+// The parser's footnotes, numbered in the order of their definitions, written as its own
+// renderer would, with a way back to every reference and every definition listed.
+// A footnote's anchor (its label as the parser writes it in an address), read from what the
+// parser's renderer makes of a reference to it: the label is not to be had otherwise.
+QString footnote_anchor(cmark_node* reference)
+{
+    char* rendered = cmark_render_html(reference, CMARK_OPT_DEFAULT, nullptr);
+    const QString html = QString::fromUtf8(rendered);
+    std::free(rendered);
+    static const QLatin1String start("href=\"#fn-");
+    const qsizetype at = html.indexOf(start);
+    const qsizetype end = at < 0 ? -1 : html.indexOf(QLatin1Char('"'), at + start.size());
+    return end < 0 ? QString() : html.mid(at + start.size(), end - at - start.size());
+}
+
+void apply_footnotes(cmark_node* document, cmark_node* footnote_line)
+{
+    std::vector<cmark_node*> notes;
+    for (cmark_node* child = cmark_node_first_child(document); child; child = cmark_node_next(child))
+        if (cmark_node_get_type(child) == CMARK_NODE_FOOTNOTE_DEFINITION)
+            notes.push_back(child);
+    // A note's number is its place among the notes, which is how the parser numbered them; the
+    // line of references before the text (when there is one) numbered them in the order of
+    // their definitions.
+    std::vector<QString> anchors(notes.size());
+    std::vector<int> references(notes.size(), 0);
+    const auto number_of = [&](cmark_node* reference) {
+        const int number = QString::fromUtf8(cmark_node_get_literal(reference)).toInt();
+        if (number < 1 || number > static_cast<int>(notes.size()))
+            return 0;
+        QString& anchor = anchors[static_cast<std::size_t>(number - 1)];
+        if (anchor.isEmpty())
+            anchor = footnote_anchor(reference);
+        return number;
+    };
+    if (footnote_line) {
+        for (cmark_node* child = cmark_node_first_child(footnote_line); child; child = cmark_node_next(child))
+            if (cmark_node_get_type(child) == CMARK_NODE_FOOTNOTE_REFERENCE)
+                number_of(child);
+        cmark_node_free(footnote_line);
+    }
+    if (notes.empty())
+        return;
+    for (cmark_node* reference : nodes_of(document, CMARK_NODE_FOOTNOTE_REFERENCE)) {
+        const int number = number_of(reference);
+        if (number == 0) {
+            cmark_node_free(reference);
+            continue;
+        }
+        const QString& anchor = anchors[static_cast<std::size_t>(number - 1)];
+        const int nth = ++references[static_cast<std::size_t>(number - 1)];
+        const QString id = nth > 1 ? QStringLiteral("%1-%2").arg(anchor).arg(nth) : anchor;
+        replace_node(reference, new_literal(CMARK_NODE_HTML_INLINE,
+                                            QStringLiteral("<sup class=\"footnote-ref\"><a href=\"#fn-%1\" "
+                                                           "id=\"fnref-%2\" data-footnote-ref>%3</a></sup>")
+                                                .arg(anchor, id)
+                                                .arg(number)));
+    }
+    cmark_node* section = new_custom_block(QStringLiteral("<section class=\"footnotes\" data-footnotes>\n<ol>"),
+                                           QStringLiteral("</ol>\n</section>"));
+    cmark_node_append_child(document, section);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const QString& anchor = anchors[i];
+        cmark_node* item = new_custom_block(QStringLiteral("<li id=\"fn-%1\">").arg(anchor), QStringLiteral("</li>"));
+        QString back;
+        for (int nth = 1; nth <= references[i]; ++nth) {
+            const QString id = nth > 1 ? QStringLiteral("%1-%2").arg(anchor).arg(nth) : anchor;
+            back += QStringLiteral("%1<a href=\"#fnref-%2\" class=\"footnote-backref\" data-footnote-backref "
+                                   "aria-label=\"Back to footnote %3\">\u21a9%4</a>")
+                        .arg(nth > 1 ? QStringLiteral(" ") : QString(), id)
+                        .arg(i + 1)
+                        .arg(nth > 1 ? QStringLiteral("<sup class=\"footnote-ref\">%1</sup>").arg(nth) : QString());
+        }
+        move_children(notes[i], item);
+        if (!back.isEmpty()) {
+            cmark_node* last = cmark_node_last_child(item);
+            if (last && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH) {
+                cmark_node_append_child(last, new_literal(CMARK_NODE_TEXT, QStringLiteral(" ")));
+                cmark_node_append_child(last, new_literal(CMARK_NODE_HTML_INLINE, back));
+            } else {
+                cmark_node* paragraph = new_text_block(QStringLiteral("<p>"), QStringLiteral("</p>"));
+                cmark_node_append_child(content_of(paragraph), new_literal(CMARK_NODE_HTML_INLINE, back));
+                cmark_node_append_child(item, paragraph);
+            }
+        }
+        cmark_node_append_child(section, item);
+        cmark_node_free(notes[i]);
+    }
+}
+
 // --- Code highlighting ---------------------------------------------------------------------
 
 // A fence's info: its language, and the attribute list that may follow it or stand alone
@@ -1525,8 +1622,10 @@ cmark_syntax_extension* definition_syntax_extension()
     return extension;
 }
 
-void apply_markdown_passes(cmark_node* document)
+void apply_markdown_passes(cmark_node* document, cmark_node* footnote_line)
 {
+    // First, before any pass collects blocks: it takes the line of references out.
+    apply_footnotes(document, footnote_line);
     flatten_deep_nesting(document);
     // The passes read whole texts; the parser leaves them cut at every special character.
     cmark_consolidate_text_nodes(document);

@@ -57,8 +57,13 @@ void expand_markdown_in_html(cmark_node* document, const MarkdownParse& parse, q
 //   "getting-started"), made unique with "-1", "-2", ...; "{#id}" overrides;
 // - table of contents: the first paragraph holding only "[TOC]" becomes the nested list of
 //   links to the headings; later ones are dropped;
+// - footnotes: numbered in the order of their definitions, every definition listed with a
+//   way back to each of its references;
 // - code highlighting: a fenced block in a known language becomes
 //   <div class="codehilite"><pre>...</pre></div> with token spans.
-void apply_markdown_passes(cmark_node* document);
+// `footnote_line` is the paragraph of references to every footnote, in the order of their
+// definitions, read before the document's text so that the parser numbers and keeps them so;
+// the footnote pass takes it out. Null when there is none.
+void apply_markdown_passes(cmark_node* document, cmark_node* footnote_line);
 
 } // namespace kavrel
