@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <cstdlib>
 #include <memory>
@@ -224,6 +225,131 @@ QByteArray footnote_line(const QString& markdown)
     return line;
 }
 
+// A table row with each "|" inside a code span escaped: writers mean the span to hold it
+// (`a|b`), where the table extension would cut the cell there.
+QString with_code_span_pipes_escaped(QStringView row)
+{
+    QString out;
+    out.reserve(row.size() + 4);
+    qsizetype i = 0;
+    while (i < row.size()) {
+        const QChar c = row[i];
+        if (c == QLatin1Char('\\') && i + 1 < row.size()) {
+            out.append(row.sliced(i, 2));
+            i += 2;
+            continue;
+        }
+        if (c != QLatin1Char('`')) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype run = i;
+        while (run < row.size() && row[run] == QLatin1Char('`'))
+            ++run;
+        const qsizetype length = run - i;
+        // The span closes at the next run of as many backticks.
+        qsizetype close = run;
+        for (;;) {
+            close = row.indexOf(QString(length, QLatin1Char('`')), close);
+            if (close < 0)
+                break;
+            qsizetype close_end = close + length;
+            if ((close_end >= row.size() || row[close_end] != QLatin1Char('`')) && row[close - 1] != QLatin1Char('`'))
+                break;
+            while (close_end < row.size() && row[close_end] == QLatin1Char('`'))
+                ++close_end;
+            close = close_end;
+        }
+        if (close < 0) {
+            out.append(row.sliced(i, length));
+            i = run;
+            continue;
+        }
+        out.append(row.sliced(i, length));
+        for (qsizetype k = run; k < close; ++k) {
+            if (row[k] == QLatin1Char('|') && row[k - 1] != QLatin1Char('\\'))
+                out.append(QLatin1Char('\\'));
+            out.append(row[k]);
+        }
+        out.append(row.sliced(close, length));
+        i = close + length;
+    }
+    return out;
+}
+
+// The source lines held by code and HTML blocks (1-based, inclusive), where nothing is a
+// table row.
+std::vector<std::pair<int, int>> literal_lines(cmark_node* document)
+{
+    std::vector<std::pair<int, int>> lines;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (ev == CMARK_EVENT_ENTER && (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK))
+            lines.emplace_back(cmark_node_get_start_line(node), cmark_node_get_end_line(node));
+    }
+    cmark_iter_free(iter);
+    return lines;
+}
+
+// Table rows as writers mean them, which the table extension reads otherwise: a "|" inside a
+// code span belongs to the span, and in a table without a border (its header does not start
+// with "|") a row that starts with "|" has an empty first cell. Rows are the lines around a
+// delimiter row ("|---|:--:|") up to a blank line, outside code and HTML blocks of the document
+// parsed as it is (`parsed`, whose lines start `line_offset` lines before the text's). The
+// mended text, or nothing when no row needs it.
+std::optional<QString> with_table_rows_mended(const QString& markdown, cmark_node* parsed, int line_offset)
+{
+    if (!markdown.contains(QLatin1Char('|')) || !markdown.contains(QLatin1Char('-')))
+        return std::nullopt;
+    static const QRegularExpression delimiter_row(
+        QStringLiteral(R"(^[ \t>]*\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$)"));
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    std::optional<std::vector<std::pair<int, int>>> literal;
+    const auto is_literal = [&](qsizetype index) {
+        if (!literal)
+            literal = literal_lines(parsed);
+        const int line = static_cast<int>(index) + 1 + line_offset;
+        return std::any_of(literal->begin(), literal->end(),
+                           [line](const auto& range) { return line >= range.first && line <= range.second; });
+    };
+    bool mended = false;
+    for (qsizetype d = 1; d < lines.size(); ++d) {
+        const QString& header = lines.at(d - 1);
+        if (!header.contains(QLatin1Char('|')) || !lines.at(d).contains(QLatin1Char('-')) ||
+            !delimiter_row.match(lines.at(d)).hasMatch())
+            continue;
+        const bool bordered = header.trimmed().startsWith(QLatin1Char('|'));
+        qsizetype end = d + 1;
+        while (end < lines.size() && !lines.at(end).trimmed().isEmpty())
+            ++end;
+        for (qsizetype row = d - 1; row < end; ++row) {
+            if (row == d)
+                continue;
+            QString text = lines.at(row);
+            if (text.contains(QLatin1Char('`')))
+                text = with_code_span_pipes_escaped(text);
+            if (!bordered && row > d) {
+                qsizetype first = 0;
+                while (first < text.size() && text.at(first) == QLatin1Char(' '))
+                    ++first;
+                if (first < text.size() && text.at(first) == QLatin1Char('|'))
+                    text.insert(first, QLatin1Char('|'));
+            }
+            if (text != lines.at(row) && !is_literal(row)) {
+                lines[row] = text;
+                mended = true;
+            }
+        }
+        d = end;
+    }
+    if (!mended)
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 std::optional<QString> markdown_to_html(const QString& markdown)
@@ -239,6 +365,14 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), footnotes + markdown.toUtf8()));
     if (!document)
         return QString();
+    const int footnote_lines = footnotes.isEmpty() ? 0 : 2;
+    if (const std::optional<QString> mended = with_table_rows_mended(markdown, document.get(), footnote_lines)) {
+        // Read again with the rows mended; rare, so the first reading is what tells code apart.
+        parser = new_parser();
+        document.reset(parse(parser.get(), footnotes + mended->toUtf8()));
+        if (!document)
+            return QString();
+    }
     cmark_node* footnote_references = nullptr;
     if (!footnotes.isEmpty()) {
         cmark_node* line = cmark_node_first_child(document.get());
