@@ -800,6 +800,8 @@ struct Attributes {
     }
 };
 
+constexpr qsizetype longest_attribute_list = 4096;
+
 bool is_list_space(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -814,7 +816,9 @@ bool is_list_space(QChar c)
 std::optional<std::pair<Attributes, qsizetype>> read_attribute_list(QStringView text, qsizetype from)
 {
     static const QRegularExpression valid_name(QStringLiteral(R"(^[A-Za-z_:][A-Za-z0-9_.:-]*$)"));
-    const qsizetype n = text.size();
+    // A list is read this far at most: longer ones are text, and a line of many unclosed
+    // lists costs no more than this for each.
+    const qsizetype n = std::min(text.size(), from + longest_attribute_list);
     qsizetype i = from + 1;
     const bool colon = i < n && text[i] == QLatin1Char(':');
     if (colon)
@@ -902,7 +906,7 @@ std::optional<std::pair<Attributes, qsizetype>> trailing_attribute_list(const QS
         --end;
     if (end == 0 || text.at(end - 1) != QLatin1Char('}'))
         return std::nullopt;
-    const qsizetype line = text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+    const qsizetype line = std::max(text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1, end - longest_attribute_list);
     for (qsizetype at = text.indexOf(QLatin1Char('{'), line); at >= 0 && at < end;
          at = text.indexOf(QLatin1Char('{'), at + 1)) {
         if (at > line && !text.at(at - 1).isSpace())
