@@ -9,7 +9,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringList>
 
 #include <cstdlib>
 #include <memory>
@@ -294,6 +293,25 @@ std::vector<std::pair<int, int>> literal_lines(cmark_node* document)
     return lines;
 }
 
+// Whether a line is a table's delimiter row ("|---|:--:|", "--|--"), a quote's markers before it
+// allowed.
+bool is_delimiter_row(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t') || line[i] == QLatin1Char('>')))
+        ++i;
+    bool dash = false;
+    for (; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('-'))
+            dash = true;
+        else if (c != QLatin1Char('|') && c != QLatin1Char(':') && c != QLatin1Char(' ') && c != QLatin1Char('\t') &&
+                 c != QLatin1Char('\r'))
+            return false;
+    }
+    return dash;
+}
+
 // Table rows as writers mean them, which the table extension reads otherwise: a "|" inside a
 // code span belongs to the span, and in a table without a border (its header does not start
 // with "|") a row that starts with "|" has an empty first cell. Rows are the lines around a
@@ -302,52 +320,63 @@ std::vector<std::pair<int, int>> literal_lines(cmark_node* document)
 // mended text, or nothing when no row needs it.
 std::optional<QString> with_table_rows_mended(const QString& markdown, cmark_node* parsed, int line_offset)
 {
-    if (!markdown.contains(QLatin1Char('|')) || !markdown.contains(QLatin1Char('-')))
+    if (!markdown.contains(QLatin1Char('|')))
         return std::nullopt;
-    static const QRegularExpression delimiter_row(
-        QStringLiteral(R"(^[ \t>]*\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$)"));
-    QStringList lines = markdown.split(QLatin1Char('\n'));
+    // Where each line starts, the text's end last.
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = markdown.indexOf(QLatin1Char('\n')); at >= 0; at = markdown.indexOf(QLatin1Char('\n'), at + 1))
+        starts.push_back(at + 1);
+    starts.push_back(markdown.size() + 1);
+    const qsizetype count = static_cast<qsizetype>(starts.size()) - 1;
+    const auto line = [&](qsizetype i) {
+        return QStringView(markdown).sliced(starts[static_cast<std::size_t>(i)],
+                                            starts[static_cast<std::size_t>(i) + 1] - starts[static_cast<std::size_t>(i)] - 1);
+    };
     std::optional<std::vector<std::pair<int, int>>> literal;
     const auto is_literal = [&](qsizetype index) {
         if (!literal)
             literal = literal_lines(parsed);
-        const int line = static_cast<int>(index) + 1 + line_offset;
+        const int number = static_cast<int>(index) + 1 + line_offset;
         return std::any_of(literal->begin(), literal->end(),
-                           [line](const auto& range) { return line >= range.first && line <= range.second; });
+                           [number](const auto& range) { return number >= range.first && number <= range.second; });
     };
-    bool mended = false;
-    for (qsizetype d = 1; d < lines.size(); ++d) {
-        const QString& header = lines.at(d - 1);
-        if (!header.contains(QLatin1Char('|')) || !lines.at(d).contains(QLatin1Char('-')) ||
-            !delimiter_row.match(lines.at(d)).hasMatch())
+    std::vector<std::pair<qsizetype, QString>> mended;
+    for (qsizetype d = 1; d < count; ++d) {
+        const QStringView header = line(d - 1);
+        if (!header.contains(QLatin1Char('|')) || !is_delimiter_row(line(d)))
             continue;
         const bool bordered = header.trimmed().startsWith(QLatin1Char('|'));
         qsizetype end = d + 1;
-        while (end < lines.size() && !lines.at(end).trimmed().isEmpty())
+        while (end < count && !line(end).trimmed().isEmpty())
             ++end;
         for (qsizetype row = d - 1; row < end; ++row) {
-            if (row == d)
+            const QStringView typed = line(row);
+            qsizetype first = 0;
+            while (first < typed.size() && typed[first] == QLatin1Char(' '))
+                ++first;
+            const bool empty_first_cell = !bordered && row > d && first < typed.size() && typed[first] == QLatin1Char('|');
+            if (row == d || (!typed.contains(QLatin1Char('`')) && !empty_first_cell))
                 continue;
-            QString text = lines.at(row);
-            if (text.contains(QLatin1Char('`')))
-                text = with_code_span_pipes_escaped(text);
-            if (!bordered && row > d) {
-                qsizetype first = 0;
-                while (first < text.size() && text.at(first) == QLatin1Char(' '))
-                    ++first;
-                if (first < text.size() && text.at(first) == QLatin1Char('|'))
-                    text.insert(first, QLatin1Char('|'));
-            }
-            if (text != lines.at(row) && !is_literal(row)) {
-                lines[row] = text;
-                mended = true;
-            }
+            QString text = with_code_span_pipes_escaped(typed);
+            if (empty_first_cell)
+                text.insert(first, QLatin1Char('|'));
+            if (text != typed && !is_literal(row))
+                mended.emplace_back(row, std::move(text));
         }
         d = end;
     }
-    if (!mended)
+    if (mended.empty())
         return std::nullopt;
-    return lines.join(QLatin1Char('\n'));
+    QString out;
+    out.reserve(markdown.size() + 64);
+    qsizetype copied = 0;
+    for (const auto& [row, text] : mended) {
+        const qsizetype start = starts[static_cast<std::size_t>(row)];
+        out.append(QStringView(markdown).sliced(copied, start - copied)).append(text);
+        copied = start + line(row).size();
+    }
+    out.append(QStringView(markdown).sliced(copied));
+    return out;
 }
 
 } // namespace
@@ -379,6 +408,7 @@ std::optional<QString> markdown_to_html(const QString& markdown)
         if (line && cmark_node_get_type(line) == CMARK_NODE_PARAGRAPH && cmark_node_get_start_line(line) == 1)
             footnote_references = line;
     }
+    if (markdown.contains(QLatin1String("markdown"), Qt::CaseInsensitive)) {
     // Markdown inside HTML elements is read by parsers of its own, again as much as the
     // document itself at most.
     // The document's link reference definitions are read after each fragment too, so that its
@@ -401,6 +431,7 @@ std::optional<QString> markdown_to_html(const QString& markdown)
             return blocks;
         },
         markdown.size() + 4096);
+    }
     apply_markdown_passes(document.get(), footnote_references);
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);

@@ -961,15 +961,23 @@ QString escaped_text(const char* text)
     return QString::fromUtf8(text ? text : "").toHtmlEscaped();
 }
 
-void apply_inline_attribute_lists(cmark_node* document)
+void mark_element_attributes(cmark_node* content_holder, const Attributes& attributes);
+
+// The inline elements followed by an attribute list, and the table cells (which may end in
+// one), found in one walk.
+void apply_inline_and_cell_attribute_lists(cmark_node* document)
 {
     std::vector<cmark_node*> marked;
+    std::vector<cmark_node*> cells;
     cmark_iter* iter = cmark_iter_new(document);
     for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter);
         if (ev != CMARK_EVENT_EXIT && ev != CMARK_EVENT_ENTER)
             continue;
         const cmark_node_type type = cmark_node_get_type(node);
+        if (ev == CMARK_EVENT_ENTER && (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK &&
+            type != CMARK_NODE_DOCUMENT && qstrcmp(cmark_node_get_type_string(node), "table_cell") == 0)
+            cells.push_back(node);
         const bool leaf = type == CMARK_NODE_CODE;
         if (ev == CMARK_EVENT_ENTER && !leaf)
             continue;
@@ -1025,6 +1033,9 @@ void apply_inline_attribute_lists(cmark_node* document)
         move_children(node, element);
         replace_node(node, element);
     }
+    for (cmark_node* cell : cells)
+        if (const std::optional<Attributes> attributes = take_attribute_list(cell))
+            mark_element_attributes(cell, *attributes);
 }
 
 // Cells and the items of tight lists are written by the parser's own renderer: their
@@ -1051,20 +1062,6 @@ bool in_tight_list(cmark_node* paragraph)
     return list && cmark_node_get_list_tight(list);
 }
 
-void apply_cell_attribute_lists(cmark_node* document)
-{
-    cmark_iter* iter = cmark_iter_new(document);
-    std::vector<cmark_node*> cells;
-    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
-        cmark_node* node = cmark_iter_get_node(iter);
-        if (ev == CMARK_EVENT_ENTER && qstrcmp(cmark_node_get_type_string(node), "table_cell") == 0)
-            cells.push_back(node);
-    }
-    cmark_iter_free(iter);
-    for (cmark_node* node : cells)
-        if (const std::optional<Attributes> attributes = take_attribute_list(node))
-            mark_element_attributes(node, *attributes);
-}
 
 // --- Definition lists ----------------------------------------------------------------------
 
@@ -1641,8 +1638,7 @@ void apply_markdown_passes(cmark_node* document, cmark_node* footnote_line)
         blocks = Blocks{};
         collect_blocks(document, blocks);
     }
-    apply_inline_attribute_lists(document);
-    apply_cell_attribute_lists(document);
+    apply_inline_and_cell_attribute_lists(document);
     apply_blocks_and_contents(blocks);
     apply_code_highlighting(blocks);
 }
