@@ -7,6 +7,9 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <cstdlib>
 #include <memory>
 #endif
@@ -180,6 +183,202 @@ void attach(cmark_parser* parser, const char* name)
         cmark_parser_attach_syntax_extension(parser, ext);
 }
 
+std::unique_ptr<cmark_parser, ParserDeleter> new_parser()
+{
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
+    // Definitions first: the table extension keeps every line under a paragraph for itself.
+    cmark_parser_attach_syntax_extension(parser.get(), definition_syntax_extension());
+    for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
+        attach(parser.get(), name);
+    cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());
+    return parser;
+}
+
+cmark_node* parse(cmark_parser* parser, const QByteArray& utf8)
+{
+    cmark_parser_feed(parser, utf8.constData(), static_cast<size_t>(utf8.size()));
+    return cmark_parser_finish(parser);
+}
+
+// The parser numbers footnotes in the order they are first referenced and leaves out those
+// never referenced. A line of references to every footnote defined, in the order of their
+// definitions, read before the text (and taken out again) makes that order theirs and keeps
+// every one; the footnote pass then writes the references and the notes without it.
+QByteArray footnote_line(const QString& markdown)
+{
+    if (!markdown.contains(QLatin1String("[^")))
+        return QByteArray();
+    static const QRegularExpression definition(QStringLiteral(R"(^[ \t>]*\[\^([^\]\s]+)\]:)"),
+                                               QRegularExpression::MultilineOption);
+    QByteArray line;
+    QSet<QString> seen;
+    for (auto it = definition.globalMatch(markdown); it.hasNext();) {
+        const QString label = it.next().captured(1);
+        if (seen.contains(label))
+            continue;
+        seen.insert(label);
+        line.append("[^").append(label.toUtf8()).append("] ");
+    }
+    if (!line.isEmpty())
+        line.append("\n\n");
+    return line;
+}
+
+// A table row with each "|" inside a code span escaped: writers mean the span to hold it
+// (`a|b`), where the table extension would cut the cell there.
+QString with_code_span_pipes_escaped(QStringView row)
+{
+    QString out;
+    out.reserve(row.size() + 4);
+    qsizetype i = 0;
+    while (i < row.size()) {
+        const QChar c = row[i];
+        if (c == QLatin1Char('\\') && i + 1 < row.size()) {
+            out.append(row.sliced(i, 2));
+            i += 2;
+            continue;
+        }
+        if (c != QLatin1Char('`')) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype run = i;
+        while (run < row.size() && row[run] == QLatin1Char('`'))
+            ++run;
+        const qsizetype length = run - i;
+        // The span closes at the next run of as many backticks.
+        qsizetype close = run;
+        for (;;) {
+            close = row.indexOf(QString(length, QLatin1Char('`')), close);
+            if (close < 0)
+                break;
+            qsizetype close_end = close + length;
+            if ((close_end >= row.size() || row[close_end] != QLatin1Char('`')) && row[close - 1] != QLatin1Char('`'))
+                break;
+            while (close_end < row.size() && row[close_end] == QLatin1Char('`'))
+                ++close_end;
+            close = close_end;
+        }
+        if (close < 0) {
+            out.append(row.sliced(i, length));
+            i = run;
+            continue;
+        }
+        out.append(row.sliced(i, length));
+        for (qsizetype k = run; k < close; ++k) {
+            if (row[k] == QLatin1Char('|') && row[k - 1] != QLatin1Char('\\'))
+                out.append(QLatin1Char('\\'));
+            out.append(row[k]);
+        }
+        out.append(row.sliced(close, length));
+        i = close + length;
+    }
+    return out;
+}
+
+// The source lines held by code and HTML blocks (1-based, inclusive), where nothing is a
+// table row.
+std::vector<std::pair<int, int>> literal_lines(cmark_node* document)
+{
+    std::vector<std::pair<int, int>> lines;
+    cmark_iter* iter = cmark_iter_new(document);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (ev == CMARK_EVENT_ENTER && (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK))
+            lines.emplace_back(cmark_node_get_start_line(node), cmark_node_get_end_line(node));
+    }
+    cmark_iter_free(iter);
+    return lines;
+}
+
+// Whether a line is a table's delimiter row ("|---|:--:|", "--|--"), a quote's markers before it
+// allowed.
+bool is_delimiter_row(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t') || line[i] == QLatin1Char('>')))
+        ++i;
+    bool dash = false;
+    for (; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('-'))
+            dash = true;
+        else if (c != QLatin1Char('|') && c != QLatin1Char(':') && c != QLatin1Char(' ') && c != QLatin1Char('\t') &&
+                 c != QLatin1Char('\r'))
+            return false;
+    }
+    return dash;
+}
+
+// Table rows as writers mean them, which the table extension reads otherwise: a "|" inside a
+// code span belongs to the span, and in a table without a border (its header does not start
+// with "|") a row that starts with "|" has an empty first cell. Rows are the lines around a
+// delimiter row ("|---|:--:|") up to a blank line, outside code and HTML blocks of the document
+// parsed as it is (`parsed`, whose lines start `line_offset` lines before the text's). The
+// mended text, or nothing when no row needs it.
+std::optional<QString> with_table_rows_mended(const QString& markdown, cmark_node* parsed, int line_offset)
+{
+    if (!markdown.contains(QLatin1Char('|')))
+        return std::nullopt;
+    // Where each line starts, the text's end last.
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = markdown.indexOf(QLatin1Char('\n')); at >= 0; at = markdown.indexOf(QLatin1Char('\n'), at + 1))
+        starts.push_back(at + 1);
+    starts.push_back(markdown.size() + 1);
+    const qsizetype count = static_cast<qsizetype>(starts.size()) - 1;
+    const auto line = [&](qsizetype i) {
+        return QStringView(markdown).sliced(starts[static_cast<std::size_t>(i)],
+                                            starts[static_cast<std::size_t>(i) + 1] - starts[static_cast<std::size_t>(i)] - 1);
+    };
+    std::optional<std::vector<std::pair<int, int>>> literal;
+    const auto is_literal = [&](qsizetype index) {
+        if (!literal)
+            literal = literal_lines(parsed);
+        const int number = static_cast<int>(index) + 1 + line_offset;
+        return std::any_of(literal->begin(), literal->end(),
+                           [number](const auto& range) { return number >= range.first && number <= range.second; });
+    };
+    std::vector<std::pair<qsizetype, QString>> mended;
+    for (qsizetype d = 1; d < count; ++d) {
+        const QStringView header = line(d - 1);
+        if (!header.contains(QLatin1Char('|')) || !is_delimiter_row(line(d)))
+            continue;
+        const bool bordered = header.trimmed().startsWith(QLatin1Char('|'));
+        qsizetype end = d + 1;
+        while (end < count && !line(end).trimmed().isEmpty())
+            ++end;
+        for (qsizetype row = d - 1; row < end; ++row) {
+            const QStringView typed = line(row);
+            qsizetype first = 0;
+            while (first < typed.size() && typed[first] == QLatin1Char(' '))
+                ++first;
+            const bool empty_first_cell = !bordered && row > d && first < typed.size() && typed[first] == QLatin1Char('|');
+            if (row == d || (!typed.contains(QLatin1Char('`')) && !empty_first_cell))
+                continue;
+            QString text = with_code_span_pipes_escaped(typed);
+            if (empty_first_cell)
+                text.insert(first, QLatin1Char('|'));
+            if (text != typed && !is_literal(row))
+                mended.emplace_back(row, std::move(text));
+        }
+        d = end;
+    }
+    if (mended.empty())
+        return std::nullopt;
+    QString out;
+    out.reserve(markdown.size() + 64);
+    qsizetype copied = 0;
+    for (const auto& [row, text] : mended) {
+        const qsizetype start = starts[static_cast<std::size_t>(row)];
+        out.append(QStringView(markdown).sliced(copied, start - copied)).append(text);
+        copied = start + line(row).size();
+    }
+    out.append(QStringView(markdown).sliced(copied));
+    return out;
+}
+
 } // namespace
 
 std::optional<QString> markdown_to_html(const QString& markdown)
@@ -190,20 +389,54 @@ std::optional<QString> markdown_to_html(const QString& markdown)
     }();
     (void)registered;
 
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parse_options));
-    for (const char* name : {"table", "strikethrough", "autolink", "tagfilter"})
-        attach(parser.get(), name);
-    cmark_parser_attach_syntax_extension(parser.get(), highlight_syntax_extension());
-    const QByteArray utf8 = markdown.toUtf8();
-    cmark_parser_feed(parser.get(), utf8.constData(), static_cast<size_t>(utf8.size()));
-    std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+    std::unique_ptr<cmark_parser, ParserDeleter> parser = new_parser();
+    const QByteArray footnotes = footnote_line(markdown);
+    std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), footnotes + markdown.toUtf8()));
     if (!document)
         return QString();
-    apply_markdown_passes(document.get());
+    const int footnote_lines = footnotes.isEmpty() ? 0 : 2;
+    if (const std::optional<QString> mended = with_table_rows_mended(markdown, document.get(), footnote_lines)) {
+        // Read again with the rows mended; rare, so the first reading is what tells code apart.
+        parser = new_parser();
+        document.reset(parse(parser.get(), footnotes + mended->toUtf8()));
+        if (!document)
+            return QString();
+    }
+    cmark_node* footnote_references = nullptr;
+    if (!footnotes.isEmpty()) {
+        cmark_node* line = cmark_node_first_child(document.get());
+        if (line && cmark_node_get_type(line) == CMARK_NODE_PARAGRAPH && cmark_node_get_start_line(line) == 1)
+            footnote_references = line;
+    }
+    if (markdown.contains(QLatin1String("markdown"), Qt::CaseInsensitive)) {
+    // Markdown inside HTML elements is read by parsers of its own, again as much as the
+    // document itself at most.
+    // The document's link reference definitions are read after each fragment too, so that its
+    // links find them (the lines that look like one; a definition only where it is one).
+    std::optional<QByteArray> references;
+    expand_markdown_in_html(
+        document.get(),
+        [&](const QByteArray& fragment) {
+            if (!references) {
+                static const QRegularExpression definition(QStringLiteral(R"(^ {0,3}\[(?!\^)[^\]\n]+\]:[ \t]*\S.*$)"),
+                                                           QRegularExpression::MultilineOption);
+                references = QByteArray("\n\n");
+                for (auto it = definition.globalMatch(markdown); it.hasNext();)
+                    references->append(it.next().captured().toUtf8()).append('\n');
+            }
+            const std::unique_ptr<cmark_parser, ParserDeleter> fragment_parser = new_parser();
+            cmark_node* blocks = parse(fragment_parser.get(), fragment + *references);
+            if (blocks)
+                take_borrowed_texts(blocks);
+            return blocks;
+        },
+        markdown.size() + 4096);
+    }
+    apply_markdown_passes(document.get(), footnote_references);
     char* html = cmark_render_html(document.get(), render_options, cmark_parser_get_syntax_extensions(parser.get()));
     QString out = QString::fromUtf8(html);
     std::free(html);
-    return without_undrawable_html(out);
+    return without_undrawable_html(with_element_attributes(out));
 }
 
 bool markdown_converter_available()

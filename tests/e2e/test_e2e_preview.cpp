@@ -43,6 +43,7 @@ private Q_SLOTS:
     void preview_shows_the_rendered_document_beside_the_editor_and_follows_typing();
     void links_reach_the_opener_only_for_web_addresses_and_a_fifo_image_shows_broken();
     void a_page_of_contents_renders_while_typing_is_answered();
+    void markdown_inside_html_and_a_loose_definition_list_render();
 
 private:
     // Markdown › Preview (the menu's first entry).
@@ -248,6 +249,44 @@ void PreviewEndToEndTest::preview_shows_the_rendered_document_beside_the_editor_
     QVERIFY(finished_cleanly(app));
     QVERIFY(file_bytes(path).endsWith(
         QStringLiteral("==கொடுத்தார் கௌரவம் ஸ்ரீ க்ஷேத்திரம் வீட்டுக்குச்==").toUtf8()));
+}
+
+void PreviewEndToEndTest::markdown_inside_html_and_a_loose_definition_list_render()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty())
+        KAVREL_MISSING_TOOL("xwd (x11-apps) is needed to see the pane");
+    QVERIFY(write_bytes(settings_path(), R"({"appearance_theme_mode": "light"})"));
+    // Highlighted text inside an element marked markdown="1": raw HTML would show the markers
+    // as typed, with no highlight.
+    const QString path = home_file(QStringLiteral("dialect.md"));
+    QVERIFY(write_bytes(path, "# Dialect\n\n<div markdown=\"1\">\n==inside the div==\n</div>\n"));
+    QProcess* app = launch({path});
+    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("dialect.md - Kavrel")), kWindowTimeoutMs);
+    QVERIFY(main);
+    QVERIFY(focus(*main));
+    QVERIFY(show_preview(app, *main));
+    MarkPixels in_div;
+    QVERIFY(wait_until([&] { return (in_div = mark_pixels(*main)).right > 0; }, kStepTimeoutMs));
+    QCOMPARE(in_div.left, 0);
+
+    // A loose definition list typed below, a Tamil term with two paragraphs of definition:
+    // the second, indented under it, is a paragraph of the definition (highlighted), not a
+    // code block.
+    QVERIFY(focus(*main));
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+End"), QStringLiteral("Return")}));
+    QVERIFY(type(*main, QStringLiteral("தமிழ்")));
+    QVERIFY(keys(*main, {QStringLiteral("Return"), QStringLiteral("Return")}));
+    QVERIFY(type(*main, QStringLiteral(":   The language of Tamil Nadu.")));
+    QVERIFY(keys(*main, {QStringLiteral("Return"), QStringLiteral("Return")}));
+    QVERIFY(type(*main, QStringLiteral("    ==a second paragraph of the definition==")));
+    MarkPixels defined;
+    QVERIFY(wait_until([&] { return (defined = mark_pixels(*main)).right > in_div.right * 3 / 2; }, kStepTimeoutMs));
+    QCOMPARE(defined.left, 0);
+
+    QVERIFY(keys(*main, {QStringLiteral("ctrl+s"), QStringLiteral("ctrl+q")}));
+    QVERIFY(finished_cleanly(app));
+    QVERIFY(file_bytes(path).endsWith(
+        QStringLiteral("தமிழ்\n\n:   The language of Tamil Nadu.\n\n    ==a second paragraph of the definition==").toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(PreviewEndToEndTest)

@@ -178,6 +178,129 @@ private Q_SLOTS:
         QVERIFY2(page.contains(html), qPrintable(page));
     }
 
+    // The forms each extension's documentation gives, and what writers type, read as meant.
+    void writers_forms_render_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("html");
+
+        // Markdown inside HTML blocks.
+        QTest::newRow("markdown in a div")
+            << "<div markdown=\"1\">\n*emphasis inside div*\n</div>\n"
+            << "<div>\n<p><em>emphasis inside div</em></p>\n</div>\n";
+        QTest::newRow("markdown nested in markdown")
+            << "<div class=\"outer\" markdown=\"1\">\n## Inside\n\n<div markdown=\"block\">\n- நன்றி\n</div>\n</div>\n"
+            << "<div class=\"outer\">\n<h2 id=\"inside\"><a name=\"inside\"></a>Inside</h2>\n<div>\n<ul>\n<li>நன்றி</li>\n"
+               "</ul>\n</div>\n</div>\n";
+        QTest::newRow("markdown in a paragraph element is a span")
+            << "<p markdown=\"1\">**strong** text</p>\n" << "<p><strong>strong</strong> text</p>\n";
+        QTest::newRow("markdown span") << "<section markdown=\"span\">*a*</section>\n" << "<section><em>a</em></section>\n";
+        QTest::newRow("raw html stays raw") << "<div>\n*raw*\n</div>\n" << "<div>\n*raw*\n</div>\n";
+        QTest::newRow("markdown 0 stays raw") << "<div markdown=\"0\">\n*raw*\n</div>\n" << "<div>\n*raw*\n</div>\n";
+        QTest::newRow("markdown in html finds the document's links")
+            << "<div markdown=\"1\">\n[ref]\n</div>\n\n[ref]: https://example.org\n"
+            << "<div>\n<p><a href=\"https://example.org\">ref</a></p>\n</div>\n";
+
+        // Definition lists.
+        QTest::newRow("tight definitions")
+            << "Apple\n: A fruit.\n  Often red.\nPear\n: Another fruit.\n"
+            << "<dl>\n<dt>Apple</dt>\n<dd>A fruit.\nOften red.</dd>\n<dt>Pear</dt>\n<dd>Another fruit.</dd>\n</dl>\n";
+        QTest::newRow("blank line before the definition")
+            << "Apple\n\n:   Pomaceous fruit.\n" << "<dl>\n<dt>Apple</dt>\n<dd>\n<p>Pomaceous fruit.</p>\n</dd>\n</dl>\n";
+        QTest::newRow("definition of two paragraphs")
+            << "Term\n:   First.\n\n    Second.\n" << "<dl>\n<dt>Term</dt>\n<dd>\n<p>First.</p>\n<p>Second.</p>\n</dd>\n</dl>\n";
+        QTest::newRow("list under a definition")
+            << "Term\n:   Items:\n\n    - one\n    - two\n"
+            << "<dl>\n<dt>Term</dt>\n<dd>\n<p>Items:</p>\n<ul>\n<li>one</li>\n<li>two</li>\n</ul>\n</dd>\n</dl>\n";
+        QTest::newRow("code under a definition")
+            << "Term\n:   Text.\n\n        code\n"
+            << "<dl>\n<dt>Term</dt>\n<dd>\n<p>Text.</p>\n<pre><code>code\n</code></pre>\n</dd>\n</dl>\n";
+        QTest::newRow("two terms, one definition")
+            << "Term one\nTerm two\n:   Shared.\n" << "<dl>\n<dt>Term one</dt>\n<dt>Term two</dt>\n<dd>Shared.</dd>\n</dl>\n";
+        QTest::newRow("two definitions, one term")
+            << "Term\n: First.\n: Second.\n" << "<dl>\n<dt>Term</dt>\n<dd>First.</dd>\n<dd>Second.</dd>\n</dl>\n";
+        QTest::newRow("tamil definition") << "தமிழ்\n: மொழி\n" << "<dl>\n<dt>தமிழ்</dt>\n<dd>மொழி</dd>\n</dl>\n";
+
+        // Attribute lists.
+        QTest::newRow("attributes on emphasis, strong and code")
+            << "Some *inline*{.a}, **strong**{: #s} and `code`{.c}.\n"
+            << "<p>Some <em class=\"a\">inline</em>, <strong id=\"s\">strong</strong> and <code class=\"c\">code</code>.</p>\n";
+        QTest::newRow("attributes on a link")
+            << "[link](https://example.org){: .external title=\"New\" }\n"
+            << "<p><a href=\"https://example.org\" class=\"external\" title=\"New\">link</a></p>\n";
+        QTest::newRow("attributes on an image")
+            << "![img](x.png){: width=\"100\"}\n" << "<p><img src=\"x.png\" alt=\"img\" width=\"100\" /></p>\n";
+        QTest::newRow("attributes on table cells")
+            << "| A { .foo } | B |\n|---|---|\n| 1 {#one} | 2 |\n"
+            << "<table>\n<thead>\n<tr>\n<th class=\"foo\">A</th>\n<th>B</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td id=\"one\">1</td>\n<td>2</td>\n</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("attributes on a list item")
+            << "- item {.li}\n- two\n" << "<ul>\n<li class=\"li\">item</li>\n<li>two</li>\n</ul>\n";
+        QTest::newRow("attributes on a term") << "Term {.t}\n: def\n" << "<dl>\n<dt class=\"t\">Term</dt>\n<dd>def</dd>\n</dl>\n";
+        QTest::newRow("quoted value holding braces") << "Para {data-test='{}'}\n" << "<p data-test=\"{}\">Para</p>\n";
+        QTest::newRow("unclosed quote runs to the brace")
+            << "Para {: title=\"unclosed }\n" << "<p title=\"unclosed\">Para</p>\n";
+        QTest::newRow("given id replaces the heading's own")
+            << "# Foo { id=\"\\*Foo\\*\" }\n\n[to](#*Foo*)\n"
+            << "<h1 id=\"*Foo*\"><a name=\"*Foo*\"></a>Foo</h1>\n<p><a href=\"#*Foo*\">to</a></p>\n";
+        QTest::newRow("list on a line of its own") << "Para\n{: .own }\n" << "<p class=\"own\">Para</p>\n";
+        QTest::newRow("class replaced, then added to") << "Para {.a class=\"b\" .c}\n" << "<p class=\"b c\">Para</p>\n";
+        QTest::newRow("malformed list stays text") << "Text {: =x }\n" << "<p>Text {: =x }</p>\n";
+        QTest::newRow("attributes on a fence")
+            << "``` { .nosuchlang #n }\na < b\n```\n"
+            << "<pre id=\"n\"><code class=\"language-nosuchlang\">a &lt; b\n</code></pre>\n";
+
+        // Abbreviations.
+        QTest::newRow("abbreviation with a space before the colon")
+            << "ABBR here.\n\n*[ABBR] : Abbreviation\n" << "<p><abbr title=\"Abbreviation\">ABBR</abbr> here.</p>\n";
+        QTest::newRow("abbreviation titled on the next line")
+            << "ABBR here.\n\n*[ABBR]:\nAbbreviation\n" << "<p><abbr title=\"Abbreviation\">ABBR</abbr> here.</p>\n";
+        QTest::newRow("abbreviation holding a bracket")
+            << "a]b here.\n\n*[a]b]: Bracket\n" << "<p><abbr title=\"Bracket\">a]b</abbr> here.</p>\n";
+        QTest::newRow("abbreviation defined inside a paragraph")
+            << "Before ABBR\n*[ABBR]: Abbreviation\nafter ABBR\n"
+            << "<p>Before <abbr title=\"Abbreviation\">ABBR</abbr></p>\n<p>after <abbr title=\"Abbreviation\">ABBR</abbr></p>\n";
+        QTest::newRow("abbreviation removed") << "ABBR here.\n\n*[ABBR]: Abbreviation\n\n*[ABBR]: \"\"\n" << "<p>ABBR here.</p>\n";
+        QTest::newRow("empty abbreviation stays text") << "ABBR here.\n\n*[ABBR]:\n" << "<p>ABBR here.</p>\n<p>*[ABBR]:</p>\n";
+        QTest::newRow("abbreviations only in prose")
+            << "HTML <https://HTML.org> ![HTML](h.png) `HTML` [HTML](https://example.org)\n\n*[HTML]: Hyper Text\n"
+            << "<p><abbr title=\"Hyper Text\">HTML</abbr> <a href=\"https://HTML.org\">https://HTML.org</a> "
+               "<img src=\"h.png\" alt=\"HTML\" /> <code>HTML</code> <a href=\"https://example.org\"><abbr "
+               "title=\"Hyper Text\">HTML</abbr></a></p>\n";
+
+        // Footnotes.
+        QTest::newRow("footnotes in definition order, all listed")
+            << "First[^b], then[^a], again[^b].\n\n[^a]: Note A.\n[^b]: Note B.\n[^c]: Never referenced.\n"
+            << "<p>First<sup class=\"footnote-ref\"><a href=\"#fn-b\" id=\"fnref-b\" data-footnote-ref>2</a></sup>, "
+               "then<sup class=\"footnote-ref\"><a href=\"#fn-a\" id=\"fnref-a\" data-footnote-ref>1</a></sup>, "
+               "again<sup class=\"footnote-ref\"><a href=\"#fn-b\" id=\"fnref-b-2\" data-footnote-ref>2</a></sup>.</p>\n"
+               "<section class=\"footnotes\" data-footnotes>\n<ol>\n"
+               "<li id=\"fn-a\">\n<p>Note A. <a href=\"#fnref-a\" class=\"footnote-backref\" data-footnote-backref "
+               "aria-label=\"Back to footnote 1\">\u21a9</a></p>\n</li>\n"
+               "<li id=\"fn-b\">\n<p>Note B. <a href=\"#fnref-b\" class=\"footnote-backref\" data-footnote-backref "
+               "aria-label=\"Back to footnote 2\">\u21a9</a> <a href=\"#fnref-b-2\" class=\"footnote-backref\" "
+               "data-footnote-backref aria-label=\"Back to footnote 2\">\u21a9<sup class=\"footnote-ref\">2</sup></a></p>\n"
+               "</li>\n<li id=\"fn-c\">\n<p>Never referenced.</p>\n</li>\n</ol>\n</section>\n";
+
+        // Tables.
+        QTest::newRow("pipe inside a code span in a cell")
+            << "| A | B |\n|---|---|\n| `word |2` | x |\n"
+            << "<table>\n<thead>\n<tr>\n<th>A</th>\n<th>B</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td><code>word |2</code></td>\n<td>x</td>\n</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("leading pipe keeps the empty cell")
+            << "A | B\n--|--\n   | Q |\n"
+            << "<table>\n<thead>\n<tr>\n<th>A</th>\n<th>B</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td></td>\n<td>Q</td>\n</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("table rows in a code block stay as typed")
+            << "```\n| `a|b` |\n|---|\n```\n" << "<pre><code>| `a|b` |\n|---|\n</code></pre>\n";
+    }
+    void writers_forms_render()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, html);
+        QCOMPARE(markdown_to_html(markdown).value_or(QString()), html);
+    }
+
     void page_styles_data()
     {
         QTest::addColumn<bool>("dark");
@@ -397,6 +520,29 @@ private Q_SLOTS:
             << QStringLiteral("*[A]: t\n\n") + QStringLiteral("A A A ").repeated(30000);
         QTest::newRow("many headings with contents") << QStringLiteral("[TOC]\n\n") + QStringLiteral("# a\n").repeated(5000);
         QTest::newRow("definition ladder") << QStringLiteral("t\n: d\n").repeated(20000);
+        QTest::newRow("nested definitions")
+            << [] {
+                   QString text;
+                   for (int i = 0; i < 400; ++i)
+                       text += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("t\n") + QString(i * 2, QLatin1Char(' ')) +
+                               QStringLiteral(": d\n");
+                   return text;
+               }();
+        QTest::newRow("nested markdown elements")
+            << QStringLiteral("<div markdown=\"1\">\n").repeated(20000) + QStringLiteral("*x*\n") +
+                   QStringLiteral("</div>\n").repeated(20000);
+        QTest::newRow("markdown elements in a row")
+            << QStringLiteral("<div markdown=\"1\">*a* <p markdown=\"1\">x</p></div>\n").repeated(5000);
+        QTest::newRow("unclosed markdown elements") << QStringLiteral("<div markdown=\"1\"><p markdown=\"span\">").repeated(5000);
+        QTest::newRow("huge attribute list") << QStringLiteral("# h {") + QStringLiteral(".a #b c=d ").repeated(20000) + QStringLiteral("}");
+        QTest::newRow("many unclosed lists on a line") << QStringLiteral("p ") + QStringLiteral("{a=\"").repeated(50000) + QStringLiteral("}");
+        QTest::newRow("unclosed quotes in attribute lists")
+            << QStringLiteral("*a*{: x=\"{ ").repeated(20000) + QStringLiteral("\n\n| a {b='c |\n|---|\n");
+        QTest::newRow("many abbreviation lines") << QStringLiteral("*[A] :\nt\nA ").repeated(10000);
+        QTest::newRow("many footnotes")
+            << QStringLiteral("x[^a] ").repeated(5000) + QStringLiteral("\n\n") + QStringLiteral("[^a]: n\n[^b]: m\n").repeated(5000);
+        QTest::newRow("table rows with code spans")
+            << QStringLiteral("| `a|b` | c |\n|---|---|\n") + QStringLiteral("| ``x|`y`` | `z \n").repeated(20000);
     }
     void hostile_markdown_renders()
     {
