@@ -43,6 +43,13 @@ qreal page_points(const QFont& font)
     return font.pointSizeF() > 0 ? font.pointSizeF() : 12;
 }
 
+// The page's family list: the editor's pair (the Latin family, then the Tamil one), so headings
+// and bold text take the pair's own bold faces and Tamil never falls back elsewhere.
+QString css_families(const QFont& font)
+{
+    return font.families().isEmpty() ? font.family() : font.families().join(QStringLiteral(", "));
+}
+
 // The document's default font for a page read with FontRule::AsDefaultFont.
 QFont page_font(const QFont& font)
 {
@@ -60,7 +67,7 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
     int em_pixels = 0;
     if (rule == FontRule::AsDefaultFont) {
         QFont em_font;
-        em_font.setFamilies({font.family()});
+        em_font.setFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
         em_font.setPointSizeF(points);
         em_pixels = QFontMetrics(em_font).height();
     }
@@ -82,7 +89,7 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
                                                            : QStringLiteral("th { background-color: %1; text-align: left; }");
     const QStringList rules{
         rule == FontRule::InStyle
-            ? QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(font.family(), size, c.text)
+            ? QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(css_families(font), size, c.text)
             : QStringLiteral("body { color: %1; }").arg(QLatin1String(c.text)),
         heading.arg(1).arg(font_size(2), em(0.67)),
         heading.arg(2).arg(font_size(1.5), em(0.83)),

@@ -223,6 +223,17 @@ private Q_SLOTS:
         QVERIFY(html.endsWith(QLatin1String("<body><p>text</p>\n</body></html>")));
     }
 
+    // The page is set in the editor's pair: the Latin family, then the Tamil one.
+    void page_takes_the_font_pair()
+    {
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif Tamil")});
+        font.setPointSize(24);
+        const QString html = markdown_to_styled_html(QStringLiteral("# தலைப்பு"), font, false).value_or(QString());
+        QVERIFY(html.contains(
+            QLatin1String("body { font-family: Noto Serif, Noto Serif Tamil; font-size: 24pt; color: #202124; }")));
+    }
+
     void font_without_point_size_gets_twelve()
     {
         QFont font(QStringLiteral("Lohit Tamil"));

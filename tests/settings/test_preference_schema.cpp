@@ -375,7 +375,7 @@ private Q_SLOTS:
         const std::span<const PreferenceKey> table = preference_table();
         for (std::size_t i = 0; i < table.size(); ++i) {
             const PreferenceKey& key = table[i];
-            QVERIFY2(key.applied() == (i < 39), key.name.data());
+            QVERIFY2(key.applied() == (i < 40), key.name.data());
             QVERIFY2(key.has_field() == (key.name != SETTINGS_REVISION_KEY), key.name.data());
             QVERIFY2(bool(key.read) == key.has_field() && bool(key.write) == key.has_field(), key.name.data());
             QCOMPARE(find_preference_key(key.name), &key);
