@@ -89,6 +89,7 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
     _spacing_layout = new SpacedPlainTextDocumentLayout(document());
     _spacing_layout->setPaintDevice(viewport());
     document()->setDocumentLayout(_spacing_layout);
+    _apply_layout_spacing();
 
     _scrollbar_hide_timer = new QTimer(this);
     _scrollbar_hide_timer->setObjectName(QStringLiteral("_scrollbar_hide_timer"));
@@ -109,6 +110,8 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeEditor::_sync_word_index_overlay);
     connect(document(), &QTextDocument::contentsChange, this, &CodeEditor::_on_document_contents_change);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_update_word_index_overlay);
+    // Scrolled to another line, the grid may start at another height in the viewport.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_apply_viewport_margins);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_update_word_index_overlay);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CodeEditor::_flash_scrollbar);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &CodeEditor::_flash_scrollbar);
@@ -377,8 +380,30 @@ void CodeEditor::setLineSpacingPercent(double percent)
     _update_word_index_overlay();
 }
 
+QPair<int, int> CodeEditor::_line_metrics_px() const
+{
+    // Each family of the list on its own: the toolkit's metrics of a font are those of its
+    // first family, while a Tamil line takes its height from the Tamil family.
+    const QFont base = font();
+    QStringList families = base.families();
+    if (families.isEmpty())
+        families = {base.family()};
+    qreal ascent = QFontMetricsF(base).ascent();
+    qreal descent = QFontMetricsF(base).descent();
+    for (const QString& family : families) {
+        QFont single = base;
+        single.setFamilies({family});
+        const QFontMetricsF metrics(single, viewport());
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+    }
+    return {static_cast<int>(std::ceil(ascent)), static_cast<int>(std::ceil(descent))};
+}
+
 void CodeEditor::_apply_layout_spacing()
 {
+    const auto [ascent, descent] = _line_metrics_px();
+    _spacing_layout->setLineMetrics(ascent, descent);
     _spacing_layout->setLineSpacingMultiplier(_line_spacing_percent / 100.0);
 }
 
@@ -400,21 +425,27 @@ int CodeEditor::_effective_text_margin_px() const
 
 int CodeEditor::_line_spacing_edge_margin_px() const
 {
-    return line_spacing_edge_margin_px(_line_spacing_percent, fontMetrics().height());
+    const auto [ascent, descent] = _line_metrics_px();
+    return line_spacing_edge_margin_px(_line_spacing_percent, ascent + descent);
 }
 
 int CodeEditor::_line_pitch_px() const
 {
-    // The first paragraph is laid out here if it was not yet (a freshly loaded document has
-    // no layouts), so the pitch is the spaced one rather than a guess from the font.
-    const QTextBlock first = document()->firstBlock();
-    if (first.isValid()) {
-        const qreal height = _spacing_layout->blockLinesHeight(first);
-        const int lines = first.layout() ? first.layout()->lineCount() : 0;
-        if (lines > 0)
-            return line_pitch_px(height, lines, fontMetrics().height());
-    }
+    if (const int pitch = _spacing_layout->linePitch(); pitch > 0)
+        return pitch;
     return line_pitch_px(0.0, 0, fontMetrics().height());
+}
+
+int CodeEditor::_line_grid_phase_px() const
+{
+    // Every paragraph is a whole number of lines tall, so the top of the first visible one lies
+    // on the grid, wherever the view is scrolled to (at the very top it is the document margin).
+    const QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return 0;
+    const int top = static_cast<int>(std::lround(blockBoundingGeometry(block).translated(contentOffset()).top()));
+    const int pitch = _line_pitch_px();
+    return ((top % pitch) + pitch) % pitch;
 }
 
 void CodeEditor::_set_viewport_margins(const QMargins& margins)
@@ -462,11 +493,17 @@ void CodeEditor::_apply_viewport_margins()
     // The viewport's height once the new top and bottom margins are in place, so that the
     // snapped margins can be set in one step instead of resizing the viewport twice.
     const QMargins current = viewportMargins();
+    // The lines start below the top of the viewport by the grid's phase, so it is the height
+    // under that start that holds whole lines; the bottom line is never cut by the fitting.
+    // Condensed lines are closer than the font is tall: the last one's descent reaches below its
+    // slot, and is kept in view too.
+    const auto [ascent, descent] = _line_metrics_px();
+    const int start = _line_grid_phase_px() + std::max(0, ascent + descent - pitch);
     const int unsnapped_height = viewport()->height() + current.top() + current.bottom() - top - edge;
-    const int bottom = edge + viewport_snap_px(unsnapped_height, pitch);
+    const int bottom = edge + viewport_snap_px(unsnapped_height - start, pitch);
     _set_viewport_margins(QMargins(left, top, side, bottom));
     // A scroll bar that came or went with the new margins changes the height: snap again.
-    const int remainder = viewport_snap_px(viewport()->height(), pitch);
+    const int remainder = viewport_snap_px(viewport()->height() - start, pitch);
     if (remainder > 0)
         _set_viewport_margins(QMargins(left, top, side, bottom + remainder));
 

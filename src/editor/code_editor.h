@@ -106,8 +106,13 @@ public:
     // Places the viewport: gutter, side margins, overlay strip, edge room, document margin,
     // last-block room, and a bottom edge that shows a whole number of lines.
     void _apply_viewport_margins();
-    // The line pitch that the viewport is snapped to: that of the first paragraph.
+    // The line pitch that the viewport is snapped to: the grid's, on which every line stands.
     int _line_pitch_px() const;
+    // How far below the viewport's top the grid of lines starts (0 up to the pitch).
+    int _line_grid_phase_px() const;
+    // The ascent and descent every line is given: the largest of the font's families, in
+    // whole pixels.
+    QPair<int, int> _line_metrics_px() const;
 
     // --- Word index overlay
     // While the overlay is shown the viewport keeps a clear strip of the top margin above the text.

@@ -4,6 +4,7 @@
 #include "editor/code_editor.h"
 #include "settings/line_spacing.h"
 #include "platform/platform_integration.h"
+#include "settings/font_pair.h"
 #include "settings/preferences.h"
 #include "ui/check_marks.h"
 #include "ui/prompts.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <algorithm>
 
@@ -56,7 +58,9 @@ void EditorView::apply_preferences(const Preferences& p)
 
     // A family the system lacks still gives a usable font through Qt's fallback.
     const QString family = p.font_family.isEmpty() ? _platform_default_font_family() : p.font_family;
+    _tamil_font_family = p.tamil_font_family;
     QFont font = family.isEmpty() ? QApplication::font() : QFont(family);
+    font.setFamilies(_pair_families(family.isEmpty() ? font.family() : family, _tamil_font_family));
     font.setPointSize(p.font_size);
     if (p.font_weight)
         font.setWeight(static_cast<QFont::Weight>(*p.font_weight));
@@ -71,14 +75,21 @@ void EditorView::store_preferences(Preferences& p) const
     p.text_margin_percent = _editor->textMarginPercent();
     p.line_spacing_preset = _line_spacing_preset;
     const QFont font = _editor->font();
-    p.font_family = font.family().isEmpty() ? _platform_default_font_family() : font.family();
+    const QString latin = font.families().value(0, font.family());
+    p.font_family = latin.isEmpty() ? _platform_default_font_family() : latin;
+    p.tamil_font_family = _tamil_font_family;
     p.font_size = font.pointSize() > 0 ? font.pointSize() : Preferences{}.font_size;
     p.font_weight = static_cast<int>(font.weight());
 }
 
 QString EditorView::_platform_default_font_family()
 {
-    return app_shell_platform().default_font_family();
+    return default_latin_family(host_os(), QFontDatabase::families(), app_shell_platform().default_font_family());
+}
+
+QStringList EditorView::_pair_families(const QString& latin, const QString& tamil_choice)
+{
+    return font_pair_families(host_os(), latin, tamil_choice, QFontDatabase::families(QFontDatabase::Tamil));
 }
 
 // --- Line spacing and margins ----------------------------------------------------------------
@@ -171,9 +182,16 @@ void EditorView::change_font()
     const std::optional<QFont> chosen = _prompts.font(_dialog_parent, _editor->font(), QStringLiteral("Choose Font"));
     if (!chosen)
         return;
-    _editor->setFont(*chosen);
+    // The dialog names the Latin family first and, when the writer chose one, the Tamil family
+    // second; an empty second name asks for the automatic match.
+    const QStringList chosen_families = chosen->families().isEmpty() ? QStringList{chosen->family()} : chosen->families();
+    if (chosen_families.size() > 1)
+        _tamil_font_family = chosen_families.at(1);
+    QFont font = *chosen;
+    font.setFamilies(_pair_families(chosen_families.at(0), _tamil_font_family));
+    _editor->setFont(font);
     Q_EMIT preferences_changed();
-    Q_EMIT status_message(QStringLiteral("Font: %1 %2pt").arg(chosen->family()).arg(chosen->pointSize()), 1500);
+    Q_EMIT status_message(QStringLiteral("Font: %1 %2pt").arg(chosen_families.at(0)).arg(chosen->pointSize()), 1500);
 }
 
 } // namespace kavrel

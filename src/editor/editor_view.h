@@ -79,6 +79,9 @@ public:
     void change_font();
     // The family the platform prefers for the editor, or "" for the toolkit's default.
     static QString _platform_default_font_family();
+    // The editor's family list for a Latin family and the writer's Tamil choice (empty:
+    // automatic), from the families installed here that cover Tamil.
+    static QStringList _pair_families(const QString& latin, const QString& tamil_choice);
 
 private:
     CodeEditor* _editor;
@@ -87,6 +90,8 @@ private:
     Commands _commands;
     QString _line_spacing_preset;
     bool _auto_hide_scrollbar = false;
+    // The writer's Tamil family as stored; empty means the automatic match.
+    QString _tamil_font_family;
 };
 
 } // namespace kavrel

@@ -45,6 +45,25 @@ void SpacedPlainTextDocumentLayout::setLineSpacingMultiplier(double multiplier)
     documentChanged(0, 0, document()->characterCount());
 }
 
+void SpacedPlainTextDocumentLayout::setLineMetrics(int ascent, int descent)
+{
+    ascent = std::max(0, ascent);
+    descent = std::max(0, descent);
+    if (ascent == _ascent && descent == _descent)
+        return;
+    _ascent = ascent;
+    _descent = descent;
+    documentChanged(0, 0, document()->characterCount());
+}
+
+int SpacedPlainTextDocumentLayout::linePitch() const
+{
+    if (_ascent + _descent <= 0)
+        return 0;
+    // Whole pixels, so that every baseline of the grid falls on a pixel row.
+    return std::max(1, static_cast<int>(std::lround((_ascent + _descent) * _line_spacing_mult)));
+}
+
 void SpacedPlainTextDocumentLayout::setLastBlockExtra(int pixels)
 {
     const int value = std::max(0, pixels);
@@ -141,7 +160,9 @@ QRectF SpacedPlainTextDocumentLayout::_spaced_rect(const QTextBlock& block, bool
     const int extra = (with_end_room && last && _last_block_extra > 0) ? _last_block_extra : 0;
 
     QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
-    const bool spaced = _is_spaced() && layout && layout->lineCount() > 0 && layout->lineAt(0).height() > 0;
+    const int grid_pitch = linePitch();
+    const bool has_lines = layout && layout->lineCount() > 0 && layout->lineAt(0).height() > 0;
+    const bool spaced = has_lines && (grid_pitch > 0 || _is_spaced());
     if (!spaced) {
         if (!with_end_room && last && block.isVisible())
             rect.setHeight(std::max<qreal>(0, rect.height() - document()->documentMargin()));
@@ -150,16 +171,32 @@ QRectF SpacedPlainTextDocumentLayout::_spaced_rect(const QTextBlock& block, bool
         return rect;
     }
 
-    // Every line takes the pitch of the first, even where a later line is naturally taller;
-    // the text sits at the top of its slot. Repeated on every call, because the base layout
-    // puts lines back at their natural positions whenever it lays a block out anew.
-    const qreal pitch = layout->lineAt(0).height() * _line_spacing_mult;
+    // Every line takes the same pitch, even where a line is naturally taller or shorter; the
+    // text sits at the top of its slot. With the grid's metrics set, each line is moved so that
+    // its baseline lies the grid's ascent below the slot's top: a line of Latin letters, whose
+    // own ascent is smaller than that of a Tamil line, stands on the same baselines. Without
+    // them every line takes the pitch of the first. Repeated on every call, because the base
+    // layout puts lines back at their natural positions whenever it lays a block out anew.
     const int line_count = layout->lineCount();
-    for (int i = 0; i < line_count; ++i) {
-        QTextLine line = layout->lineAt(i);
-        const QPointF wanted(line.position().x(), i * pitch);
-        if (line.position() != wanted)
-            line.setPosition(wanted);
+    const qreal pitch = grid_pitch > 0 ? qreal(grid_pitch) : layout->lineAt(0).height() * _line_spacing_mult;
+    const auto wanted_y = [&](const QTextLine& line) {
+        const qreal slot_top = line.lineNumber() * pitch;
+        return grid_pitch > 0 ? slot_top + _ascent - line.ascent() : slot_top;
+    };
+    // The base layout places all of a block's lines at once, so a block whose first, middle and
+    // last lines stand where they belong was placed here before; a long paragraph then costs
+    // three lines, not all of them, on each of the many calls that follow.
+    const auto placed = [&](int i) {
+        const QTextLine line = layout->lineAt(i);
+        return line.position().y() == wanted_y(line);
+    };
+    if (!(placed(0) && placed(line_count / 2) && placed(line_count - 1))) {
+        for (int i = 0; i < line_count; ++i) {
+            QTextLine line = layout->lineAt(i);
+            const QPointF wanted(line.position().x(), wanted_y(line));
+            if (line.position() != wanted)
+                line.setPosition(wanted);
+        }
     }
     return QRectF(rect.topLeft(), QSizeF(rect.width(), line_count * pitch + extra));
 }

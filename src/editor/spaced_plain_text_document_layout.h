@@ -5,11 +5,13 @@
 
 namespace kavrel {
 
-// A plain-text layout that stands every visual line of a paragraph (the continuation lines of
-// a wrapped paragraph too) at a fixed pitch: the natural height of the paragraph's first line
-// times the multiplier. The lines themselves are moved, so the caret, selections, hit testing
-// and painting all follow the spaced positions. It can also add room below the document's last
-// paragraph.
+// A plain-text layout that stands every visual line of every paragraph (the continuation lines
+// of a wrapped paragraph too) on one grid: the pitch is the line height of the document's font
+// (its whole family list: the larger ascent plus the larger descent of the families) times the
+// multiplier, and every line's baseline lies the same distance below the top of its slot,
+// whichever of the families its glyphs come from. The lines themselves are moved, so the caret,
+// selections, hit testing and painting all follow the spaced positions. It can also add room
+// below the document's last paragraph.
 //
 // Two things keep long paragraphs cheap. A paragraph with an over-long stretch that has no break
 // between words is wrapped anywhere (between letter clusters, never inside one) instead of at
@@ -31,6 +33,16 @@ public:
     // a smaller one does nothing.
     void setLineSpacingMultiplier(double multiplier);
     double lineSpacingMultiplier() const { return _line_spacing_mult; }
+
+    // The ascent and descent, in whole pixels, that every line is given: the largest of the
+    // font's families. A change lays the whole document out again once. Until they are set
+    // (both 0) a paragraph takes its pitch from its first line.
+    void setLineMetrics(int ascent, int descent);
+    // The distance between consecutive baselines, in whole pixels (at least 1); 0 while no line
+    // metrics are set.
+    int linePitch() const;
+    // How far below the top of its slot every line's baseline lies.
+    int baselineOffset() const { return _ascent; }
 
     // Pixels added below the last paragraph; negative becomes 0. A change re-measures only the
     // last paragraph.
@@ -61,6 +73,8 @@ private:
 
     double _line_spacing_mult = 1.0;
     int _last_block_extra = 0;
+    int _ascent = 0;
+    int _descent = 0;
     // Set while the document's text option is switched for one paragraph's layout: the change
     // of option is no change of the document.
     bool _switching_wrap_mode = false;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/word_index_overlay.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 #include "editor/code_editor.h"
 #include "editor/editor_geometry.h"
 #include "editor/kept_word_count.h"
@@ -25,10 +29,10 @@ namespace kavrel {
 
 namespace {
 
-// The label sits this far above the top of its word's line...
-constexpr int LABEL_RAISE_PX = 8;
-// ...and is this share of the line's height tall.
-constexpr double LABEL_HEIGHT_SHARE = 0.52;
+// The clear rows between a label's digits and the highest ink of its word.
+constexpr int LABEL_CLEARANCE_PX = 2;
+// Words whose ink top is remembered before the memory starts again.
+constexpr qsizetype MAX_INK_TOPS = 4096;
 
 constexpr double MIN_LABEL_POINT_SIZE = 7.0;
 constexpr double DEFAULT_BASE_POINT_SIZE = 12.0;
@@ -262,6 +266,13 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
     const int paint_bottom = rect.bottom() - top_margin;
     const int viewport_width = _editor->viewport()->width();
     const QFontMetrics metrics(_editor->font());
+    // Labels are as tall as the largest label font; the digits stand on the label's bottom.
+    const int label_height = QFontMetrics(_overlay_font(0), this).height();
+    const QString font_key = _editor->font().key();
+    if (font_key != _ink_top_font) {
+        _ink_tops.clear();
+        _ink_top_font = font_key;
+    }
     const QPointF offset = _editor->contentOffset();
 
     QTextBlock block = _editor->firstVisibleBlock();
@@ -319,8 +330,19 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
                     continue;
                 if (start.bottom() < paint_top || start.top() > paint_bottom)
                     continue;
-                const QRect label(left, start.y() + top_margin - LABEL_RAISE_PX, std::max(1, right - left),
-                                  static_cast<int>(LABEL_HEIGHT_SHARE * start.height()));
+                // Above the highest ink of the word (vowel signs and the pulli included), measured
+                // from the baseline its line stands on.
+                const QTextLayout* lines = block.layout();
+                qreal baseline = start.y() + metrics.ascent();
+                if (lines && lines->lineCount() > 0) {
+                    const QTextLine line = lines->lineForTextPosition(static_cast<int>(span.start));
+                    if (line.isValid())
+                        baseline = top + line.y() + line.ascent();
+                }
+                const QString word = block_text.mid(span.start, span.end - span.start);
+                const int ink_top = static_cast<int>(std::floor(baseline)) + _ink_top(word, _editor->font());
+                const int label_bottom = ink_top + top_margin - LABEL_CLEARANCE_PX - 1;
+                const QRect label(left, label_bottom - label_height + 1, std::max(1, right - left), label_height);
                 items.push_back({label, QString::number(entry.first_number + i)});
             }
         }
@@ -331,6 +353,35 @@ std::vector<WordIndexOverlay::DrawItem> WordIndexOverlay::_build_draw_items(cons
             bottom = top + _editor->blockBoundingRect(block).height();
     }
     return items;
+}
+
+int WordIndexOverlay::_ink_top(const QString& word, const QFont& font)
+{
+    const auto found = _ink_tops.constFind(word);
+    if (found != _ink_tops.constEnd())
+        return *found;
+    if (_ink_tops.size() >= MAX_INK_TOPS)
+        _ink_tops.clear();
+    // The shaped glyphs as the editor draws them: marks placed on their letters, each glyph from
+    // the family of the pair that has it.
+    QTextLayout layout(word, font, _editor->viewport());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    qreal top = 0;
+    if (line.isValid()) {
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                top = std::min(top, positions[i].y() - line.ascent() + raw.boundingRect(glyphs[i]).top());
+        }
+    }
+    const int result = static_cast<int>(std::floor(top));
+
+    _ink_tops.insert(word, result);
+    return result;
 }
 
 // --- Painting
@@ -398,12 +449,12 @@ void WordIndexOverlay::paintEvent(QPaintEvent* event)
         _label_sprites.clear();
         _label_sprite_look = look;
     }
-    const qreal text_height = QFontMetricsF(font, this).height();
+    const qreal text_ascent = QFontMetricsF(font, this).ascent();
     for (const DrawItem& item : items) {
         const LabelSprite& sprite = _label_sprite(item.text, font);
         const qreal x =
             aligned_label_text_left(item.rect.x(), item.rect.width(), sprite.text_width, _label_alignment_name);
-        const qreal y = item.rect.y() + (item.rect.height() - text_height) / 2;
+        const qreal y = item.rect.bottom() + 1 - text_ascent;
         QRegion clip(item.rect.adjusted(-GLOW_REACH_PX, 0, GLOW_REACH_PX, 0));
         clip += item.rect.adjusted(0, -GLOW_REACH_PX, 0, GLOW_REACH_PX);
         painter.setClipRegion(clip);

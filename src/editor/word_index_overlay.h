@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QRect>
@@ -32,7 +33,8 @@ class WordIndexOverlay : public QWidget {
     Q_OBJECT
 
 public:
-    // One label: its rectangle in overlay coordinates and its text, the word's number.
+    // One label: its rectangle in overlay coordinates and its text, the word's number. The
+    // rectangle ends a little above the highest ink of its word; the digits stand on its bottom.
     struct DrawItem {
         QRect rect;
         QString text;
@@ -122,6 +124,11 @@ private:
     quint64 _cache_rebuilds = 0;
     // The label sprites, valid for the font, colours and pixel ratio named by the look key.
     QHash<QString, LabelSprite> _label_sprites;
+    // How far above its baseline each word's ink reaches (a negative number of pixels), in the
+    // editor font named by `_ink_top_font`.
+    int _ink_top(const QString& word, const QFont& font);
+    QHash<QString, int> _ink_tops;
+    QString _ink_top_font;
     QString _label_sprite_look;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/debug_report.h"
 
+#include "settings/font_pair.h"
 #include "settings/line_spacing.h"
 
 #include <QFont>
@@ -129,7 +130,8 @@ void take_settings(DebugReportInputs& inputs, const Preferences& values)
 
 void take_editor_font(DebugReportInputs& inputs, const QFont& font, qreal logical_dpi)
 {
-    inputs.font_family = font.family();
+    // Both families of the pair: the Latin one and the Tamil one drawn beside it.
+    inputs.font_family = font.families().isEmpty() ? font.family() : font_pair_name(font.families());
     if (font.pointSize() > 0)
         inputs.font_point_size = font.pointSize();
     else if (font.pixelSize() > 0 && logical_dpi > 0)

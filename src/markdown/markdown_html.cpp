@@ -5,13 +5,18 @@
 #include "markdown/markdown_convert.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kavrel {
@@ -43,6 +48,13 @@ qreal page_points(const QFont& font)
     return font.pointSizeF() > 0 ? font.pointSizeF() : 12;
 }
 
+// The page's family list: the editor's pair (the Latin family, then the Tamil one), so headings
+// and bold text take the pair's own bold faces and Tamil never falls back elsewhere.
+QString css_families(const QFont& font)
+{
+    return font.families().isEmpty() ? font.family() : font.families().join(QStringLiteral(", "));
+}
+
 // The document's default font for a page read with FontRule::AsDefaultFont.
 QFont page_font(const QFont& font)
 {
@@ -60,7 +72,7 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
     int em_pixels = 0;
     if (rule == FontRule::AsDefaultFont) {
         QFont em_font;
-        em_font.setFamilies({font.family()});
+        em_font.setFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
         em_font.setPointSizeF(points);
         em_pixels = QFontMetrics(em_font).height();
     }
@@ -82,7 +94,7 @@ QString page_rules(const QFont& font, const PageColours& c, FontRule rule)
                                                            : QStringLiteral("th { background-color: %1; text-align: left; }");
     const QStringList rules{
         rule == FontRule::InStyle
-            ? QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(font.family(), size, c.text)
+            ? QStringLiteral("body { font-family: %1; font-size: %2pt; color: %3; }").arg(css_families(font), size, c.text)
             : QStringLiteral("body { color: %1; }").arg(QLatin1String(c.text)),
         heading.arg(1).arg(font_size(2), em(0.67)),
         heading.arg(2).arg(font_size(1.5), em(0.83)),
@@ -277,11 +289,72 @@ std::optional<QString> styled_markdown_page(const QString& markdown, const QFont
     return styled_page(markdown, font, dark, FontRule::AsDefaultFont);
 }
 
+namespace {
+
+bool has_latin_or_digit(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isDigit() || c.script() == QChar::Script_Latin)
+            return true;
+    }
+    return false;
+}
+
+// The line height of a font's whole family list: the largest ascent plus the largest descent.
+qreal pair_line_height(const QFont& font)
+{
+    qreal ascent = 0;
+    qreal descent = 0;
+    for (const QString& family : font.families()) {
+        QFont single = font;
+        single.setFamilies({family});
+        const QFontMetricsF metrics(single);
+        ascent = std::max(ascent, std::ceil(metrics.ascent()));
+        descent = std::max(descent, std::ceil(metrics.descent()));
+    }
+    return ascent + descent;
+}
+
+// The rich-text engine stands each line's baseline at the ascent of the families its own glyphs
+// come from, and the pair's two families differ in ascent. Two places show it: a list number,
+// laid out on its own in the paragraph's font, and the cells of a table row.
+// A list item without Latin letters or digits has the family list of its paragraph's own format
+// (which the number is drawn in, and no letter of the text) start with the Tamil family, so
+// that the number, whose digits that family also has, takes the Tamil ascent its line has. The lines in table cells
+// get one fixed height, which stands every baseline at the same place in it.
+void share_baselines(QTextDocument& document, const QFont& font)
+{
+    QStringList families = font.families();
+    if (families.size() < 2)
+        return;
+    QStringList tamil_first = families;
+    tamil_first.move(1, 0);
+    const qreal cell_line_height = pair_line_height(document.defaultFont());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        const QString text = block.text();
+        if (block.textList()) {
+            if (text.isEmpty() || has_latin_or_digit(text))
+                continue;
+            QTextCharFormat marker;
+            marker.setFontFamilies(tamil_first);
+            cursor.mergeBlockCharFormat(marker);
+        } else if (cursor.currentTable() && !text.contains(QChar::ObjectReplacementCharacter)) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setLineHeight(cell_line_height, QTextBlockFormat::FixedHeight);
+            cursor.setBlockFormat(format);
+        }
+    }
+}
+
+} // namespace
+
 void read_styled_page(QTextDocument& document, const QString& page, const QFont& font)
 {
     document.setDefaultFont(page_font(font));
     document.setHtml(page);
     keep_anchored_clusters_whole(document);
+    share_baselines(document, font);
 }
 
 bool load_styled_markdown(QTextDocument& document, const QString& markdown, const QFont& font, bool dark)

@@ -13,13 +13,21 @@
 #include <QBrush>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QSaveFile>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -282,7 +290,11 @@ private:
         if (found != fonts_.end())
             return found->second.get();
         CairoPtr<PangoFontDescription> desc(pango_font_description_new());
-        pango_font_description_set_family(desc.get(), QFontInfo(font).family().toUtf8().constData());
+        // The whole family list, so that Pango draws Tamil in the Tamil family of the pair, as
+        // the page was laid out, rather than in whatever its own fallback prefers.
+        const QString families = font.families().isEmpty() ? QFontInfo(font).family()
+                                                           : font.families().join(QLatin1Char(','));
+        pango_font_description_set_family(desc.get(), families.toUtf8().constData());
         const double pixels = font.pointSizeF() > 0 ? font.pointSizeF() * dpi_ / 72.0 : double(font.pixelSize());
         pango_font_description_set_absolute_size(desc.get(), pixels * PANGO_SCALE);
         pango_font_description_set_weight(desc.get(), PangoWeight(font.weight()));
@@ -368,6 +380,80 @@ private:
 
 } // namespace
 
+namespace {
+
+// The resolution QTextDocument::print takes the document's own sizes in.
+qreal source_dpi(bool vertical)
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return qRound(vertical ? screen->logicalDotsPerInchY() : screen->logicalDotsPerInchX());
+    return 100;
+}
+
+// Where a block's line `line` starts, in the laid-out document.
+qreal line_top(const QTextBlock& block, int line)
+{
+    const QTextLayout* layout = block.layout();
+    return layout->position().y() + layout->lineAt(line).y();
+}
+
+} // namespace
+
+std::optional<std::unique_ptr<QTextDocument>> keep_headings_with_next(const QTextDocument& document,
+                                                                       QPaintDevice& device)
+{
+    // Laid out as the print operation lays out its copy: on the device, in pages of the
+    // device's size, inside the 2 cm inner margin it adds.
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    const QTextFrameFormat original_frame = copy->rootFrame()->frameFormat();
+    const QSizeF original_page = copy->pageSize();
+    QTextFrameFormat frame = original_frame;
+    const int horizontal = int((2 / 2.54) * source_dpi(false));
+    const int vertical = int((2 / 2.54) * source_dpi(true));
+    frame.setLeftMargin(horizontal);
+    frame.setRightMargin(horizontal);
+    frame.setTopMargin(vertical);
+    frame.setBottomMargin(vertical);
+    copy->rootFrame()->setFrameFormat(frame);
+    copy->documentLayout()->setPaintDevice(&device);
+    const qreal page_height = device.height();
+    if (page_height <= 0)
+        return std::nullopt;
+    copy->setPageSize(QSizeF(device.width(), page_height));
+    const auto page_of = [page_height](qreal y) { return static_cast<long long>(std::floor(y / page_height)); };
+
+    // Each heading pushed to the next page moves what follows, so the pages are looked at
+    // again after every move; a heading moves at most once.
+    bool moved_any = false;
+    for (bool moved = true; moved;) {
+        moved = false;
+        copy->documentLayout()->documentSize(); // lays the whole copy out
+        for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            if (format.headingLevel() <= 0 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            const QTextBlock next = block.next();
+            if (!next.isValid() || !block.layout() || block.layout()->lineCount() == 0 || !next.layout()
+                || next.layout()->lineCount() == 0)
+                continue;
+            const long long heading_page = page_of(line_top(block, block.layout()->lineCount() - 1));
+            if (page_of(line_top(next, 0)) <= heading_page || page_of(line_top(block, 0)) != heading_page)
+                continue;
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = moved_any = true;
+            break;
+        }
+    }
+    if (!moved_any)
+        return std::nullopt;
+    copy->rootFrame()->setFrameFormat(original_frame);
+    copy->setPageSize(original_page);
+    return copy;
+}
+
 std::optional<QString> print_to_pdf(const QTextDocument& document, const QString& path)
 {
     QSaveFile file(path);
@@ -379,7 +465,10 @@ std::optional<QString> print_to_pdf(const QTextDocument& document, const QString
     CairoPdfDevice device(&unused);
     if (!device.start(file))
         return device.finish().value_or(QStringLiteral("could not start the PDF"));
-    document.print(&device);
+    if (std::optional<std::unique_ptr<QTextDocument>> kept = keep_headings_with_next(document, device))
+        (*kept)->print(&device);
+    else
+        document.print(&device);
     if (const std::optional<QString> error = device.finish()) {
         file.cancelWriting();
         return error;

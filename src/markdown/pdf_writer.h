@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QPaintDevice;
 class QTextDocument;
 
 namespace kavrel {
@@ -23,6 +25,13 @@ inline constexpr int PDF_RESOLUTION_DPI = 1200;
 // back exactly the characters printed (Tamil clusters included), which Qt's own PDF engine
 // does not. The file is replaced only when the whole PDF was written.
 // Returns the failure's text, or none when the PDF was written. `document` is not changed.
+// A heading never ends a page: one that the print layout would leave as the last line of a
+// page, with what follows it on the next, starts the next page itself.
 std::optional<QString> print_to_pdf(const QTextDocument& document, const QString& path);
+
+// A copy of `document` in which every heading that printing on `device` would leave at the
+// foot of a page breaks the page before it; none when no heading needs it.
+std::optional<std::unique_ptr<QTextDocument>> keep_headings_with_next(const QTextDocument& document,
+                                                                       QPaintDevice& device);
 
 } // namespace kavrel

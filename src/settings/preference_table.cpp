@@ -115,12 +115,12 @@ QString family_or_empty(const SettingsDict& v)
     return normalize_font_family(v, QString());
 }
 
-const std::array<PreferenceKey, 44>& table()
+const std::array<PreferenceKey, 45>& table()
 {
     using P = Preferences;
     using R = PreferenceRole;
     using V = WordIndexVisualPreset;
-    static const std::array<PreferenceKey, 44> keys{{
+    static const std::array<PreferenceKey, 45> keys{{
         whole("autosave_interval", &P::autosave_interval, Absent::Default, normalize_autosave_interval),
         flag("word_wrap", R::Applied, &P::word_wrap, Absent::Default),
         flag("line_numbers_visible", R::Applied, &P::line_numbers_visible, Absent::Default),
@@ -159,6 +159,7 @@ const std::array<PreferenceKey, 44>& table()
         search_prefix("google_search_url_prefix", &P::google_search_url_prefix),
         search_prefix("sorkuvai_search_url_prefix", &P::sorkuvai_search_url_prefix),
         field_key<QString>("font_family", R::Applied, &P::font_family, Absent::Default, family_or_empty),
+        field_key<QString>("tamil_font_family", R::Applied, &P::tamil_font_family, Absent::Default, family_or_empty),
         // Written as the editor has it (a size from the Font dialog may lie outside what reading
         // keeps); only a size the font lacks becomes the default.
         {"font_size", R::Applied,

@@ -54,6 +54,9 @@ struct Preferences {
     QString sorkuvai_search_url_prefix = QString::fromLatin1(DEFAULT_SORKUVAI_SEARCH_URL_PREFIX);
     // Empty means the platform's default family, which only the window can name.
     QString font_family;
+    // The Tamil family drawn beside the Latin one; empty means the automatic match. A family not
+    // installed, or one that covers no Tamil, is kept and ignored while it is so.
+    QString tamil_font_family;
     int font_size = 12; // points
     // On the toolkit's scale (400 normal, 700 bold); none leaves the font its own weight.
     std::optional<int> font_weight;

@@ -2,6 +2,7 @@
 #include "settings/presets.h"
 
 #include "documents/atomic_write.h"
+#include "settings/font_pair.h"
 #include "platform/regular_file.h"
 #include "settings/preference_table.h"
 #include "settings/settings_json.h"
@@ -50,6 +51,11 @@ QString preset_font_family(PresetMode mode, HostOs os, const QStringList& famili
         const QString wanted = QString::fromUtf8(texts(mode).mac_font);
         return families.contains(wanted) ? wanted : QString();
     }
+    // Elsewhere long prose reads best in the serif pair, where it is installed.
+    if (mode == PresetMode::Writer && os == HostOs::Other) {
+        if (QString serif = serif_latin_family(families); !serif.isEmpty())
+            return serif;
+    }
     for (const QString& family : families) {
         if (family.compare(QLatin1String("nirmala ui"), Qt::CaseInsensitive) == 0)
             return family;
@@ -90,6 +96,8 @@ Preferences builtin_preset_preferences(PresetMode mode, const Preferences& curre
     p.unicode_substring_highlight = !writer;
     p.appearance_theme_mode = QStringLiteral("follow_os");
     p.font_family = font_family;
+    // The Tamil family follows the mode's Latin one.
+    p.tamil_font_family.clear();
     p.font_size = writer ? 24 : 14;
     p.font_weight = 400;
     return p;

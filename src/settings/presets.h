@@ -25,8 +25,10 @@ QString preset_mode_name(PresetMode mode);
 QString preset_menu_name(PresetMode mode);
 
 // The editor font family a mode asks for, from the font database's `families`: on macOS
-// "Tamil MN" (Writer) or "Tamil Sangam MN" (Techie) when present; elsewhere the family named
-// "nirmala ui" ignoring case, spelled as installed. "" (the default font) when missing.
+// "Tamil MN" (Writer) or "Tamil Sangam MN" (Techie) when present; on other systems than
+// Windows, Writer takes the serif pair's Latin family ("Noto Serif") when the pair is installed;
+// otherwise the family named "nirmala ui" ignoring case, spelled as installed. "" (the default
+// font) when missing.
 QString preset_font_family(PresetMode mode, HostOs os, const QStringList& families);
 
 // The family the two mode entries of the Help menu are shown in, so their Tamil reads well:
@@ -35,7 +37,8 @@ std::optional<QString> preset_menu_font_family(HostOs os);
 
 // `current` with the mode's built-in values: margins, spacing, the six counters, autosave
 // every 2 minutes, wrap, session restore, gutter, scroll bar, partial highlighting, the theme
-// mode "follow_os" and the font (`font_family`, the mode's size, weight normal). Every other
+// mode "follow_os" and the font (`font_family` with the automatic Tamil family, the mode's size,
+// weight normal). Every other
 // preference keeps its current value.
 Preferences builtin_preset_preferences(PresetMode mode, const Preferences& current, const QString& font_family);
 

@@ -11,7 +11,10 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -205,12 +208,36 @@ std::optional<QFont> QtPrompts::font(QWidget* parent, const QFont& initial, cons
     QFontDialog dialog(initial, parent);
     dialog.setWindowTitle(title);
     dialog.setStyleSheet(style_sheet());
-    // The native macOS panel ignores the style sheet and reports its choice asynchronously.
-    if (host_os() == HostOs::MacOS)
-        dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // The second family choice: the Tamil family drawn beside the chosen one, among the families
+    // that cover Tamil; "Automatic" matches it to the chosen family.
+    auto* tamil = new QComboBox(&dialog);
+    tamil->setObjectName(QStringLiteral("tamil_font_combo"));
+    tamil->addItem(QStringLiteral("Automatic"), QString());
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Tamil))
+        tamil->addItem(family, family);
+    const QStringList initial_families = initial.families();
+    if (initial_families.size() > 1) {
+        const int at = tamil->findData(initial_families.at(1));
+        if (at > 0)
+            tamil->setCurrentIndex(at);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* label = new QLabel(QStringLiteral("Tamil font"), &dialog);
+        label->setBuddy(tamil);
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(tamil, row, 1, 1, grid->columnCount() - 1);
+    } else {
+        tamil->hide();
+    }
+    // Native panels (the macOS one ignores the style sheet and reports its choice
+    // asynchronously) have no room for the Tamil family.
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.selectedFont();
+    QFont chosen = dialog.selectedFont();
+    chosen.setFamilies({chosen.family(), tamil->currentData().toString()});
+    return chosen;
 }
 
 std::optional<QColor> QtPrompts::color(QWidget* parent, const QColor& initial, const QString& title)

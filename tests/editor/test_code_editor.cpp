@@ -8,6 +8,9 @@
 #include "support/ink_rows.h"
 #include "platform/monotonic_clock.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -374,6 +377,15 @@ private Q_SLOTS:
         QCOMPARE(inner.viewportMargins().right(), 0);
     }
 
+    // The height under the grid's start that the viewport keeps: whole lines from the first
+    // line's top (condensed lines reach a little below their slots).
+    static int lines_height(ProbeEditor& editor)
+    {
+        const auto [ascent, descent] = editor._line_metrics_px();
+        const int pitch = editor._line_pitch_px();
+        return editor.viewport()->height() - editor._line_grid_phase_px() - std::max(0, ascent + descent - pitch);
+    }
+
     void viewport_shows_whole_lines_data()
     {
         QTest::addColumn<double>("spacing");
@@ -394,19 +406,18 @@ private Q_SLOTS:
         editor.setPlainText(paragraph_of_lines(editor, 2) + QStringLiteral("\nsecond\nthird"));
         editor.setLineSpacingPercent(spacing);
 
-        const QTextBlock first = editor.document()->firstBlock();
-        const qreal natural = first.layout()->lineAt(0).height();
-        const int pitch = static_cast<int>(round_half_even(natural * spacing / 100.0));
+        const auto [ascent, descent] = editor._line_metrics_px();
+        const int pitch = static_cast<int>(std::lround((ascent + descent) * spacing / 100.0));
         QCOMPARE(editor._line_pitch_px(), pitch);
-        QCOMPARE(editor.viewport()->height() % pitch, 0);
+        QCOMPARE(lines_height(editor) % pitch, 0);
 
-        const int edge = line_spacing_edge_margin_px(spacing, QFontMetrics(editor_test_font()).height());
+        const int edge = line_spacing_edge_margin_px(spacing, ascent + descent);
         QCOMPARE(editor.viewportMargins().top(), edge);
         QVERIFY(editor.viewportMargins().bottom() >= edge);
         QVERIFY(editor.viewportMargins().bottom() < edge + pitch);
 
         editor.resize(420, height + 7);
-        QTRY_COMPARE(editor.viewport()->height() % pitch, 0);
+        QTRY_COMPARE(lines_height(editor) % pitch, 0);
     }
 
     void pitch_of_a_lone_paragraph_leaves_out_the_end_room()
@@ -415,11 +426,11 @@ private Q_SLOTS:
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
         // An empty document is one paragraph that is also the last one.
-        const qreal natural = editor.document()->firstBlock().layout()->lineAt(0).height();
-        QCOMPARE(editor._line_pitch_px(), static_cast<int>(round_half_even(natural)));
+        const auto [ascent, descent] = editor._line_metrics_px();
+        QCOMPARE(editor._line_pitch_px(), ascent + descent);
         editor.setLineSpacingPercent(200);
-        QCOMPARE(editor._line_pitch_px(), static_cast<int>(round_half_even(2 * natural)));
-        QCOMPARE(editor.viewport()->height() % editor._line_pitch_px(), 0);
+        QCOMPARE(editor._line_pitch_px(), 2 * (ascent + descent));
+        QCOMPARE(lines_height(editor) % editor._line_pitch_px(), 0);
     }
 
     void font_change_reapplies_spacing_and_margins()
@@ -433,11 +444,13 @@ private Q_SLOTS:
         editor.setFont(large);
         QCOMPARE(editor.document()->defaultFont(), large);
         const QFontMetrics metrics(large);
-        QCOMPARE(editor.viewportMargins().top(), line_spacing_edge_margin_px(150, metrics.height()));
+        const auto [ascent, descent] = editor._line_metrics_px();
+        QVERIFY(ascent >= metrics.ascent() && descent >= metrics.descent());
+        QCOMPARE(editor.viewportMargins().top(), line_spacing_edge_margin_px(150, ascent + descent));
         QCOMPARE(static_cast<int>(editor.document()->documentMargin()),
                  document_margin_px(metrics.height(), metrics.descent()));
         QCOMPARE(editor.spacingLayout()->lastBlockExtra(), metrics.lineSpacing() + metrics.descent());
-        QCOMPARE(editor.viewport()->height() % editor._line_pitch_px(), 0);
+        QCOMPARE(lines_height(editor) % editor._line_pitch_px(), 0);
     }
 
     // The document margin follows the font (zoom, the Font dialog, a mode) without becoming an

@@ -3,11 +3,18 @@
 #include "editor_test_support.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -21,6 +28,87 @@ QString repeated(const QString& piece, qsizetype length)
     while (text.size() < length)
         text += piece;
     return text;
+}
+
+// The editor's pair at a pixel size: Noto Sans with Noto Sans Tamil.
+QFont pair_font(int pixels)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil")});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// Tamil and English words whose letters neither rise above the x-height nor go below the
+// baseline, so that each line's lowest ink is its baseline and the lines stay apart even when
+// condensed; runs of each script long enough to fill lines of their own. The lines still differ
+// where it matters: the Tamil family's ascent is larger than the Latin one's.
+QString mixed_paragraph()
+{
+    const QString english = QStringLiteral("moon rain came over a warm sea as a new ocean wave swam on ");
+    const QString tamil = QStringLiteral("அமர கனம நடனம வலம மரம அவன கடல மனம ");
+    return english + english + tamil + tamil + english + tamil + english + english + tamil + tamil;
+}
+
+// The rows of `image` holding ink: pixels much darker than the white page.
+QList<int> ink_rows(const QImage& image)
+{
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                rows.append(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The baseline of every drawn line. The ink rows fall into bands separated by blank rows; a
+// band much shorter than the font (the dots and vowel signs above a Tamil letter) belongs to
+// the band below it. Most glyphs of a line end on its baseline, so each line's baseline is the
+// row below the lowest ink that most of its ink columns share.
+QList<int> ink_baselines(const QImage& image, int font_pixels)
+{
+    const QList<int> rows = ink_rows(image);
+    QList<QPair<int, int>> bands; // first and last row
+    for (int y : rows) {
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    QList<QPair<int, int>> lines;
+    int pending_top = -1;
+    for (const auto& [top, bottom] : bands) {
+        const int first = pending_top >= 0 ? pending_top : top;
+        if (bottom - top + 1 < font_pixels / 3) {
+            pending_top = first;
+            continue;
+        }
+        lines.append({first, bottom});
+        pending_top = -1;
+    }
+    QList<int> baselines;
+    for (const auto& [top, bottom] : lines) {
+        QHash<int, int> lowest_counts;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = bottom; y >= top; --y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++lowest_counts[y];
+                    break;
+                }
+            }
+        }
+        int best = top;
+        for (auto it = lowest_counts.cbegin(); it != lowest_counts.cend(); ++it) {
+            if (it.value() > lowest_counts.value(best))
+                best = it.key();
+        }
+        baselines.append(best + 1);
+    }
+    return baselines;
 }
 
 // Where each visual line after the first starts, as offsets into the block's text.
@@ -43,6 +131,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("percent");
         QTest::newRow("condensed") << 75.0;
+        QTest::newRow("single") << 100.0;
         QTest::newRow("1.5 lines") << 150.0;
         QTest::newRow("double") << 200.0;
         QTest::newRow("triple") << 300.0;
@@ -57,46 +146,125 @@ private Q_SLOTS:
         editor.setPlainText(paragraph + QStringLiteral("\nnext paragraph"));
         editor.setLineSpacingPercent(percent);
 
-        QAbstractTextDocumentLayout* layout = editor.document()->documentLayout();
+        auto* layout = editor.spacingLayout();
         const QTextBlock first = editor.document()->firstBlock();
         const QRectF rect = layout->blockBoundingRect(first);
         QTextLayout* lines = first.layout();
         QCOMPARE(lines->lineCount(), 3);
 
-        const qreal pitch = lines->lineAt(0).height() * percent / 100.0;
-        QCOMPARE(rect.height(), 3 * pitch);
-        for (int i = 0; i < 3; ++i) {
-            // Each slot holds its line at the top; the added space lies below it.
-            QCOMPARE(lines->lineAt(i).y(), i * pitch);
+        // The pitch is the line height of the whole family list, spread by the preset.
+        int ascent = 0;
+        int descent = 0;
+        for (const QString& family : editor.font().families()) {
+            QFont single = editor.font();
+            single.setFamilies({family});
+            const QFontMetricsF metrics(single, editor.viewport());
+            ascent = std::max(ascent, int(std::ceil(metrics.ascent())));
+            descent = std::max(descent, int(std::ceil(metrics.descent())));
         }
-        // The next paragraph starts right below the third slot.
+        const int pitch = int(std::lround((ascent + descent) * percent / 100.0));
+        QCOMPARE(layout->linePitch(), pitch);
+        QCOMPARE(rect.height(), 3.0 * pitch);
+        for (int i = 0; i < 3; ++i) {
+            // Each slot holds its line at the top, its baseline the grid's ascent below the
+            // slot's top; the added space lies below it.
+            QCOMPARE(lines->lineAt(i).y() + lines->lineAt(i).ascent(), qreal(i * pitch + ascent));
+        }
+        // The next paragraph starts right below the third slot; the last one is one slot and
+        // the last-block room tall.
         QCOMPARE(editor.viewportGeometry(first.next()).top(), editor.viewportGeometry(first).top() + 3 * pitch);
+        const QTextBlock last = editor.document()->lastBlock();
+        QCOMPARE(layout->blockBoundingRect(last).height(), qreal(pitch + layout->lastBlockExtra()));
     }
 
-    void single_spacing_keeps_natural_positions()
+    // What a writer sees: a paragraph of Tamil and English wrapped over several lines, some
+    // lines with Latin letters only, drawn at every spacing preset and three sizes. The
+    // baselines are read from the drawn glyphs (words without descenders end on them).
+    void mixed_lines_stand_on_one_pitch_data()
     {
-        ShownEditor shown(QSize(420, 600));
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<int>("pixels");
+        for (const double percent : {75.0, 100.0, 150.0, 200.0, 300.0}) {
+            for (const int pixels : {15, 21, 32}) {
+                const QByteArray name = QByteArray::number(percent) + "% at " + QByteArray::number(pixels) + " px";
+                QTest::newRow(name.constData()) << percent << pixels;
+            }
+        }
+    }
+    void mixed_lines_stand_on_one_pitch()
+    {
+        QFETCH(double, percent);
+        QFETCH(int, pixels);
+        ShownEditor shown(QSize(520, 900));
         QVERIFY(shown.exposed);
         ProbeEditor& editor = shown.editor;
-        editor.setPlainText(paragraph_of_lines(editor, 3) + QStringLiteral("\nlast"));
+        editor.setFont(pair_font(pixels));
+        editor.setLineSpacingPercent(percent);
+        editor.setCursorWidth(0); // the caret is no glyph
+        editor.setPlainText(mixed_paragraph());
+        QVERIFY(editor.document()->firstBlock().layout()->lineCount() >= 4);
 
-        const QTextBlock first = editor.document()->firstBlock();
-        QAbstractTextDocumentLayout* layout = editor.document()->documentLayout();
-        QTextLayout* lines = first.layout();
-        layout->blockBoundingRect(first);
-        qreal y = 0;
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            QCOMPARE(lines->lineAt(i).y(), y);
-            y += lines->lineAt(i).height();
+        // Only the lines wholly in view are read (the paragraph runs on below at large sizes).
+        const QTextBlock block = editor.document()->firstBlock();
+        const int top = int(editor.viewportGeometry(block).top());
+        const int pitch = editor.spacingLayout()->linePitch();
+        const int line_count = std::min(block.layout()->lineCount(), (editor.viewport()->height() - top) / pitch);
+        const QImage image = editor.viewport()->grab().toImage().copy(0, 0, editor.viewport()->width(),
+                                                                       top + line_count * pitch);
+        const QList<int> baselines = ink_baselines(image, pixels);
+        QCOMPARE(baselines.size(), line_count);
+        QVERIFY2(baselines.size() >= 4, qPrintable(QStringLiteral("%1 lines found").arg(baselines.size())));
+        int least = INT_MAX;
+        int most = 0;
+        for (qsizetype i = 1; i < baselines.size(); ++i) {
+            least = std::min(least, baselines[i] - baselines[i - 1]);
+            most = std::max(most, baselines[i] - baselines[i - 1]);
         }
-        QCOMPARE(layout->blockBoundingRect(first).height(), y);
+        QVERIFY2(most - least <= 1, qPrintable(QStringLiteral("pitches from %1 to %2 px").arg(least).arg(most)));
+    }
 
-        // Only the last block grows, by the last-block room below the document margin.
-        const QTextBlock last = editor.document()->lastBlock();
-        const QFontMetrics metrics(editor_test_font());
-        const qreal natural = last.layout()->lineAt(0).height();
-        QCOMPARE(layout->blockBoundingRect(last).height(),
-                 natural + editor.document()->documentMargin() + metrics.lineSpacing() + metrics.descent());
+    // A freshly opened document fills the view with whole lines: the bottom line is never cut
+    // by the fitting of the viewport, at the top of the document or scrolled down. (Condensed
+    // lines overlap, so there the top of the next line may show at the edge.)
+    void the_bottom_line_is_whole_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<int>("height");
+        for (const double percent : {100.0, 150.0, 200.0, 300.0}) {
+            for (const int height : {650, 611, 900}) {
+                const QByteArray name = QByteArray::number(percent) + "% in " + QByteArray::number(height) + " px";
+                QTest::newRow(name.constData()) << percent << height;
+            }
+        }
+    }
+    void the_bottom_line_is_whole()
+    {
+        QFETCH(double, percent);
+        QFETCH(int, height);
+        ShownEditor shown(QSize(1000, height));
+        QVERIFY(shown.exposed);
+        ProbeEditor& editor = shown.editor;
+        editor.setFont(pair_font(21));
+        editor.setLineSpacingPercent(percent);
+        editor.setCursorWidth(0);
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << (i % 2 ? QStringLiteral("அமரன் கடலில் நடனம் %1").arg(i) : QStringLiteral("Arun ate lemon %1").arg(i));
+        editor.setPlainText(lines.join(QLatin1Char('\n')));
+        QApplication::processEvents();
+
+        const auto last_row_is_clear = [&editor] {
+            const QImage image = editor.viewport()->grab().toImage();
+            const QList<int> rows = ink_rows(image);
+            return rows.isEmpty() || rows.last() < image.height() - 1;
+        };
+        QVERIFY2(last_row_is_clear(), "the bottom line is cut at the top of the document");
+        editor.verticalScrollBar()->setValue(3);
+        QApplication::processEvents();
+        QVERIFY2(last_row_is_clear(), "the bottom line is cut after scrolling");
+        // The view still shows lines down to less than a pitch above its bottom.
+        const QImage image = editor.viewport()->grab().toImage();
+        QVERIFY(ink_rows(image).last() > image.height() - 1 - 2 * editor._line_pitch_px());
     }
 
     void click_lands_on_the_spaced_line()
@@ -139,7 +307,7 @@ private Q_SLOTS:
         const QTextBlock first = editor.document()->firstBlock();
         QTextLayout* lines = first.layout();
         int previous_top = editor.cursorRect().top();
-        const int pitch = static_cast<int>(lines->lineAt(0).height() * 2);
+        const int pitch = editor.spacingLayout()->linePitch();
         for (int line = 1; line < 3; ++line) {
             QTest::keyClick(&editor, Qt::Key_Down);
             const int offset = editor.textCursor().position() - first.position();

@@ -74,8 +74,7 @@ private Q_SLOTS:
         const auto items = f.labels();
         QCOMPARE(label_texts(items), numbers(1, 5));
 
-        // Each label spans its word and begins 8 pixels above the word's line, in overlay
-        // coordinates (the viewport's plus the top strip).
+        // Each label spans its word, in overlay coordinates (the viewport's plus the top strip).
         QTextCursor cursor(f.editor.document()->findBlockByNumber(2));
         const QRect four_start = f.editor.cursorRect(cursor);
         cursor.movePosition(QTextCursor::EndOfWord);
@@ -83,8 +82,60 @@ private Q_SLOTS:
         const QRect four = items.at(3).rect;
         QCOMPARE(four.left(), four_start.x());
         QCOMPARE(four.width(), four_end.x() - four_start.x());
-        QCOMPARE(four.top(), four_start.y() + f.editor.wordIndexTopMargin() - 8);
-        QCOMPARE(four.height(), int(0.52 * four_start.height()));
+        QVERIFY(four.bottom() < four_start.bottom() + f.editor.wordIndexTopMargin());
+    }
+
+    // The numbers stand above the highest ink of their word (the vowel signs and the pulli of
+    // a Tamil word included), at every spacing preset and at small, middle and Writer sizes.
+    void labels_stand_clear_of_the_ink_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<int>("pixels");
+        for (const double percent : {75.0, 100.0, 150.0, 200.0, 300.0}) {
+            for (const int pixels : {15, 21, 32}) {
+                const QByteArray name = QByteArray::number(percent) + "% at " + QByteArray::number(pixels) + " px";
+                QTest::newRow(name.constData()) << percent << pixels;
+            }
+        }
+    }
+    void labels_stand_clear_of_the_ink()
+    {
+        QFETCH(double, percent);
+        QFETCH(int, pixels);
+        OverlayEditor f(QStringLiteral("இலக்கியம் Kavrel கீழ்த்திசை 2024 பூங்குழலி"), QSize(900, 400));
+        QVERIFY(f.exposed);
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil")});
+        font.setPixelSize(pixels);
+        f.editor.setFont(font);
+        f.editor.setLineSpacingPercent(percent);
+        f.editor.setCursorWidth(0); // the caret is no ink of a word
+        QCOMPARE(f.editor.document()->firstBlock().layout()->lineCount(), 1);
+
+        const QImage text = f.editor.viewport()->grab().toImage();
+        const int strip = f.editor.wordIndexTopMargin();
+        const auto items = f.labels();
+        QCOMPARE(label_texts(items), numbers(1, 5));
+        for (const auto& item : items) {
+            const QRect label = item.rect.translated(0, -strip); // viewport coordinates
+            int ink_top = text.height();
+            for (int x = std::max(0, label.left()); x <= std::min(text.width() - 1, label.right()); ++x) {
+                for (int y = 0; y < ink_top; ++y) {
+                    if (qGray(text.pixel(x, y)) < 200) {
+                        ink_top = y;
+                        break;
+                    }
+                }
+            }
+            QVERIFY2(ink_top < text.height(), qPrintable(QStringLiteral("no ink under label %1").arg(item.text)));
+            QVERIFY2(label.bottom() < ink_top,
+                     qPrintable(QStringLiteral("label %1 ends at %2, its word's ink starts at %3")
+                                    .arg(item.text)
+                                    .arg(label.bottom())
+                                    .arg(ink_top)));
+            // Close to the word, not floating far above it.
+            QVERIFY(label.bottom() >= ink_top - 6);
+        }
     }
 
     void numbers_follow_the_counts_kept_per_paragraph()

@@ -7,7 +7,9 @@
 #include "markdown/markdown_page.h"
 #include "markdown/preview_links.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,6 +19,9 @@
 #include <QtMath>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -344,6 +349,98 @@ private Q_SLOTS:
         }
         QVERIFY(lines.contains(QLatin1String("h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; }")));
         QVERIFY(html.endsWith(QLatin1String("<body><p>text</p>\n</body></html>")));
+    }
+
+    // On the rendered page a list item's number stands on the baseline of the item's first
+    // line, and the cells of a table row stand on one baseline, for Tamil, Latin and mixed text.
+    // Baselines are read from the drawn glyphs: the words have nothing below the baseline.
+    void markers_and_cells_share_the_baseline_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("12 pt") << 12;
+        QTest::newRow("24 pt") << 24;
+    }
+    void markers_and_cells_share_the_baseline()
+    {
+        QFETCH(int, points);
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil")});
+        font.setPointSize(points);
+        const QString markdown = QStringLiteral(
+            "1. இலக்கியம் அமரன்\n2. Common cane ice\n3. 2024 Coimbatore அமரன்\n\n"
+            "| Year | City | Note |\n|---|---|---|\n| 2024 | Coimbatore | இலக்கியம் |\n| அமரன் | 1999 | Tamil |\n");
+        QTextDocument doc;
+        QVERIFY(load_styled_markdown(doc, markdown, font, false));
+        doc.setTextWidth(900);
+        QImage image(900, qCeil(doc.size().height()), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            doc.drawContents(&painter);
+        }
+        // The row below the lowest ink most columns of [x0, x1) share, within rows [y0, y1).
+        const auto baseline = [&image](int x0, int x1, int y0, int y1) {
+            QHash<int, int> counts;
+            for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x) {
+                for (int y = std::min(image.height(), y1) - 1; y >= std::max(0, y0); --y) {
+                    if (qGray(image.pixel(x, y)) < 110) {
+                        ++counts[y];
+                        break;
+                    }
+                }
+            }
+            int best = -1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (best < 0 || it.value() > counts.value(best))
+                    best = it.key();
+            }
+            return best + 1;
+        };
+        QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        QList<QPair<int, int>> cells; // (row top, baseline) of each table cell
+        int list_items = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            const QTextLine first = block.layout()->lineAt(0);
+            const int top = qFloor(rect.top() + first.y());
+            const int bottom = qCeil(rect.top() + first.y() + first.height());
+            const int text_left = qFloor(rect.left() + first.x());
+            if (block.textList()) {
+                ++list_items;
+                const int text = baseline(text_left, 900, top, bottom);
+                const int marker = baseline(text_left - 60, text_left - 1, top, bottom);
+                QVERIFY2(std::abs(text - marker) <= 1, qPrintable(QStringLiteral("%1: number on %2, text on %3")
+                                                                      .arg(block.text())
+                                                                      .arg(marker)
+                                                                      .arg(text)));
+            } else if (QTextCursor(block).currentTable()) {
+                cells.append({qRound(rect.top()), baseline(text_left, qCeil(rect.right()), top, bottom)});
+            }
+        }
+        QCOMPARE(list_items, 3);
+        QCOMPARE(cells.size(), 9);
+        for (int row = 1; row < 3; ++row) {
+            const QList<QPair<int, int>> three = cells.mid(row * 3, 3);
+            for (const auto& cell : three) {
+                QVERIFY2(std::abs(cell.second - three.first().second) <= 1,
+                         qPrintable(QStringLiteral("row %1: baselines %2, %3, %4")
+                                        .arg(row)
+                                        .arg(three[0].second)
+                                        .arg(three[1].second)
+                                        .arg(three[2].second)));
+            }
+        }
+    }
+
+    // The page is set in the editor's pair: the Latin family, then the Tamil one.
+    void page_takes_the_font_pair()
+    {
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif Tamil")});
+        font.setPointSize(24);
+        const QString html = markdown_to_styled_html(QStringLiteral("# தலைப்பு"), font, false).value_or(QString());
+        QVERIFY(html.contains(
+            QLatin1String("body { font-family: Noto Serif, Noto Serif Tamil; font-size: 24pt; color: #202124; }")));
     }
 
     void font_without_point_size_gets_twelve()

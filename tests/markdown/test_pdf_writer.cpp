@@ -99,6 +99,62 @@ private Q_SLOTS:
                  qPrintable(first.captured(2)));
     }
 
+    // A heading that would end a page starts the next one, with the paragraph it heads. The
+    // heading is tried at every place around the foot of the first page.
+    void a_heading_never_ends_a_page()
+    {
+        QFont font;
+        font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif Tamil")});
+        font.setPointSize(12);
+        const auto paragraphs = [](int count) {
+            QString html;
+            for (int i = 1; i <= count; ++i)
+                html += QStringLiteral("<p>வரி line %1</p>").arg(i);
+            return html;
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("heading.pdf"));
+        const auto print = [&](const QString& html) {
+            QTextDocument document;
+            document.setDefaultFont(font);
+            document.setHtml(html);
+            return print_to_pdf(document, path);
+        };
+        const auto pages = [&path] { return pdf_text(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts); };
+
+        // How many paragraphs fill the first page.
+        QCOMPARE(print(paragraphs(120)), std::nullopt);
+        const QRegularExpressionMatch last =
+            QRegularExpression(QStringLiteral("line (\\d+)\\s+1\\s*$")).match(pages().first());
+        QVERIFY2(last.hasMatch(), qPrintable(pages().first().right(80)));
+        const int fill = last.captured(1).toInt();
+
+        // Found in the text layer by its Latin word.
+        const QString heading = QStringLiteral("Avvaiyar");
+        for (int before = fill - 3; before <= fill; ++before) {
+            QCOMPARE(print(paragraphs(before)
+                           + QStringLiteral("<h2>%1 ஔவையார் பாடல்கள்</h2><p>Her verses follow.</p>").arg(heading)
+                           + paragraphs(10)),
+                     std::nullopt);
+            const QStringList text = pages();
+            const auto on = [&text](const QString& what) {
+                for (int p = 0; p < text.size(); ++p) {
+                    if (text[p].contains(what))
+                        return p;
+                }
+                return -1;
+            };
+            QVERIFY(on(heading) >= 0);
+            QVERIFY2(on(heading) == on(QStringLiteral("Her verses follow.")),
+                     qPrintable(QStringLiteral("%1 paragraphs before: the heading on page %2, its text on page %3")
+                                    .arg(before)
+                                    .arg(on(heading) + 1)
+                                    .arg(on(QStringLiteral("Her verses follow.")) + 1)));
+            // Nothing lost or doubled on the way.
+            QCOMPARE(pdf_text(path).count(QStringLiteral("line ")), before + 10);
+        }
+    }
+
     void an_unwritable_place_is_reported_and_left_alone()
     {
         QTemporaryDir dir;

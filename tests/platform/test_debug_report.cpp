@@ -142,6 +142,8 @@ private Q_SLOTS:
         QTest::newRow("in pixels at 144 dpi") << "" << 0 << 21 << 144.0
                                               << "  Font                : (system default) 11 pt";
         QTest::newRow("in pixels, no dpi") << "Noto Sans" << 0 << 32 << 0.0 << "  Font                : N/A";
+        QTest::newRow("the Latin and Tamil pair") << "Noto Serif|Noto Serif Tamil" << 24 << 0 << 96.0
+                                                  << "  Font                : Noto Serif + Noto Serif Tamil 24 pt";
     }
 
     void font_line_takes_the_editors_font()
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QFETCH(qreal, dpi);
         QFETCH(QString, line);
         QFont font;
-        font.setFamilies({family});
+        font.setFamilies(family.split(QLatin1Char('|')));
         if (points > 0)
             font.setPointSize(points);
         else

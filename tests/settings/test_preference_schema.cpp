@@ -94,6 +94,7 @@ Preferences changed_window()
     p.google_search_url_prefix = QStringLiteral("https://g.example/?q=");
     p.sorkuvai_search_url_prefix = QStringLiteral("https://s.example/?q=");
     p.font_family = QStringLiteral("Noto Sans Tamil");
+    p.tamil_font_family = QStringLiteral("Lohit Tamil");
     p.font_size = 30;
     p.font_weight = 700;
     p.reopen_last_file_on_launch = false;
@@ -338,6 +339,7 @@ private Q_SLOTS:
                                    "google_search_url_prefix",
                                    "sorkuvai_search_url_prefix",
                                    "font_family",
+                                   "tamil_font_family",
                                    "font_size",
                                    "font_weight",
                                    "reopen_last_file_on_launch",
@@ -373,7 +375,7 @@ private Q_SLOTS:
         const std::span<const PreferenceKey> table = preference_table();
         for (std::size_t i = 0; i < table.size(); ++i) {
             const PreferenceKey& key = table[i];
-            QVERIFY2(key.applied() == (i < 39), key.name.data());
+            QVERIFY2(key.applied() == (i < 40), key.name.data());
             QVERIFY2(key.has_field() == (key.name != SETTINGS_REVISION_KEY), key.name.data());
             QVERIFY2(bool(key.read) == key.has_field() && bool(key.write) == key.has_field(), key.name.data());
             QCOMPARE(find_preference_key(key.name), &key);
@@ -422,6 +424,7 @@ private Q_SLOTS:
         FIELD_ROW(google_search_url_prefix, QStringLiteral("https://g.example/?q="), "\"https://g.example/?q=\"");
         FIELD_ROW(sorkuvai_search_url_prefix, QStringLiteral("http://s.example/?q="), "\"http://s.example/?q=\"");
         FIELD_ROW(font_family, QStringLiteral("Latha"), "\"Latha\"");
+        FIELD_ROW(tamil_font_family, QStringLiteral("Noto Serif Tamil"), "\"Noto Serif Tamil\"");
         FIELD_ROW(font_size, 18, "18");
         FIELD_ROW(font_weight, 700, "700");
         FIELD_ROW(reopen_last_file_on_launch, false, "false");
@@ -503,6 +506,7 @@ private Q_SLOTS:
                             {"google_search_url_prefix", DEFAULT_GOOGLE_SEARCH_URL_PREFIX},
                             {"sorkuvai_search_url_prefix", DEFAULT_SORKUVAI_SEARCH_URL_PREFIX},
                             {"font_family", ""},
+                            {"tamil_font_family", ""},
                             {"font_size", 12},
                             {"font_weight", nullptr},
                             {"reopen_last_file_on_launch", true}};
@@ -601,6 +605,19 @@ private Q_SLOTS:
         QTest::newRow("an empty family and a fractional weight")
             << SettingsDict{{"font_family", ""}, {"font_size", "14"}, {"font_weight", 450.9}} << fresh
             << SettingsDict{{"font_family", ""}, {"font_size", 12}, {"font_weight", 450}};
+        // The key names a family or nothing (automatic); whether the family covers Tamil is the
+        // font pair's question, asked where the font database is at hand.
+        QTest::newRow("no Tamil family: automatic")
+            << SettingsDict{{"font_family", "Noto Serif"}} << changed
+            << SettingsDict{{"font_family", "Noto Serif"}, {"tamil_font_family", ""}};
+        QTest::newRow("a Tamil family is kept")
+            << SettingsDict{{"tamil_font_family", "Noto Serif Tamil"}} << changed
+            << SettingsDict{{"tamil_font_family", "Noto Serif Tamil"}};
+        QTest::newRow("a family without Tamil is kept for the pair to pass over")
+            << SettingsDict{{"tamil_font_family", "DejaVu Sans"}} << fresh
+            << SettingsDict{{"tamil_font_family", "DejaVu Sans"}};
+        QTest::newRow("a Tamil family that is no text: automatic")
+            << SettingsDict{{"tamil_font_family", 12}} << changed << SettingsDict{{"tamil_font_family", ""}};
         QTest::newRow("stored machine-local keys")
             << SettingsDict{{"default_directory", "~/Notes"},
                             {"window_size", {{"width", "1200"}, {"height", 800.5}}},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writer and Techie presets without a window: reading and checking preset files, the built-in
 // values, the machine-local keys, and writing a preset file.
+#include "settings/font_pair.h"
 #include "settings/preference_table.h"
 #include "settings/presets.h"
 #include "settings/settings_json.h"
@@ -155,6 +156,93 @@ private Q_SLOTS:
             << "Nirmala UI";
         QTest::newRow("only a similar name") << int(PresetMode::Writer) << int(HostOs::Other)
                                              << QStringList{QStringLiteral("Nirmala UI Semilight")} << "";
+        const QStringList noto{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil"),
+                               QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif Tamil")};
+        QTest::newRow("writer on Linux takes the serif pair")
+            << int(PresetMode::Writer) << int(HostOs::Other) << noto << "Noto Serif";
+        QTest::newRow("techie on Linux keeps the default")
+            << int(PresetMode::Techie) << int(HostOs::Other) << noto << "";
+        QTest::newRow("writer on Linux: no serif pair without its Tamil half")
+            << int(PresetMode::Writer) << int(HostOs::Other)
+            << QStringList{QStringLiteral("Noto Serif"), QStringLiteral("Noto Sans Tamil")} << "";
+        QTest::newRow("writer on Windows keeps Nirmala UI")
+            << int(PresetMode::Writer) << int(HostOs::Windows) << (noto + QStringList{QStringLiteral("Nirmala UI")})
+            << "Nirmala UI";
+    }
+
+    // The pair for every platform, with the families each machine might have.
+    void picks_the_font_pair_data()
+    {
+        QTest::addColumn<int>("os");
+        QTest::addColumn<QString>("latin");
+        QTest::addColumn<QString>("tamil_choice");
+        QTest::addColumn<QStringList>("tamil_capable");
+        QTest::addColumn<QStringList>("expected");
+        const QString sans = QStringLiteral("Noto Sans");
+        const QString serif = QStringLiteral("Noto Serif");
+        const QString sans_ta = QStringLiteral("Noto Sans Tamil");
+        const QString serif_ta = QStringLiteral("Noto Serif Tamil");
+        const QString lohit = QStringLiteral("Lohit Tamil");
+        const QStringList debian{lohit, sans_ta, serif_ta, QStringLiteral("Noto Serif Tamil Slanted")};
+        const auto row = [](const char* name, HostOs os, const QString& latin, const QString& choice,
+                            const QStringList& capable, const QStringList& expected) {
+            QTest::newRow(name) << int(os) << latin << choice << capable << expected;
+        };
+        row("Linux sans", HostOs::Other, sans, "", debian, {sans, sans_ta});
+        row("Linux serif", HostOs::Other, serif, "", debian, {serif, serif_ta});
+        row("Linux, another serif design", HostOs::Other, "DejaVu Serif", "", debian, {"DejaVu Serif", serif_ta});
+        row("Linux, an unrelated Latin family", HostOs::Other, "Cantarell", "", debian, {"Cantarell", sans_ta});
+        row("Linux with only Lohit", HostOs::Other, sans, "", {lohit}, {sans, lohit});
+        row("Lohit last, slanted after upright", HostOs::Other, "Cantarell", "",
+            {lohit, "Noto Serif Tamil Slanted", "Mukta Malar"}, {"Cantarell", "Mukta Malar"});
+        row("no Tamil family at all", HostOs::Other, sans, "", {}, {sans});
+        row("Windows", HostOs::Windows, "Segoe UI", "", {"Nirmala UI", "Latha", lohit}, {"Segoe UI", "Nirmala UI"});
+        row("Windows without Nirmala UI", HostOs::Windows, "Segoe UI", "", {"Vijaya", "Latha"},
+            {"Segoe UI", "Latha"});
+        row("macOS", HostOs::MacOS, ".AppleSystemUIFont", "", {"Tamil MN", "Tamil Sangam MN"},
+            {".AppleSystemUIFont", "Tamil Sangam MN"});
+        row("macOS without Tamil Sangam MN", HostOs::MacOS, ".AppleSystemUIFont", "", {"Tamil MN", lohit},
+            {".AppleSystemUIFont", "Tamil MN"});
+        row("a Latin family that covers Tamil stands alone", HostOs::Windows, "Nirmala UI", "",
+            {"Nirmala UI", "Latha"}, {"Nirmala UI"});
+        row("the writer's choice, spelled as installed", HostOs::Other, sans, "noto serif tamil", debian,
+            {sans, serif_ta});
+        row("a chosen family without Tamil: automatic", HostOs::Other, sans, "DejaVu Sans", debian,
+            {sans, sans_ta});
+        row("a chosen family not installed: automatic", HostOs::Other, serif, "Latha", debian, {serif, serif_ta});
+    }
+
+    void picks_the_font_pair()
+    {
+        QFETCH(int, os);
+        QFETCH(QString, latin);
+        QFETCH(QString, tamil_choice);
+        QFETCH(QStringList, tamil_capable);
+        QFETCH(QStringList, expected);
+        QCOMPARE(font_pair_families(HostOs(os), latin, tamil_choice, tamil_capable), expected);
+    }
+
+    void picks_the_latin_default_data()
+    {
+        QTest::addColumn<int>("os");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("expected");
+        const QStringList debian{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
+        QTest::newRow("Windows") << int(HostOs::Windows) << debian << "Segoe UI";
+        QTest::newRow("macOS") << int(HostOs::MacOS) << debian << ".AppleSystemUIFont";
+        QTest::newRow("Linux with Noto Sans") << int(HostOs::Other) << debian << "Noto Sans";
+        QTest::newRow("Linux without it: the toolkit's")
+            << int(HostOs::Other) << QStringList{QStringLiteral("DejaVu Sans")} << "Sans Serif";
+    }
+
+    void picks_the_latin_default()
+    {
+        QFETCH(int, os);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, expected);
+        QCOMPARE(default_latin_family(HostOs(os), installed, QStringLiteral("Sans Serif")), expected);
+        QCOMPARE(font_pair_name({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Tamil")}),
+                 QStringLiteral("Noto Sans + Noto Sans Tamil"));
     }
 
     void picks_the_font_family_per_platform()
