@@ -743,24 +743,20 @@ void apply_abbreviations(cmark_node* document, Blocks& blocks)
 struct Attributes {
     QList<std::pair<QString, QString>> items;
 
-    void set(const QString& name, const QString& value)
-    {
-        for (auto& [n, v] : items)
-            if (n == name) {
-                v = value;
-                return;
-            }
-        items.append({name, value});
-    }
+    void set(const QString& name, const QString& value) { set_at(name, value, false); }
     // Sets a value, putting a new attribute first.
-    void set_first(const QString& name, const QString& value)
+    void set_first(const QString& name, const QString& value) { set_at(name, value, true); }
+    void set_at(const QString& name, const QString& value, bool first)
     {
         for (auto& [n, v] : items)
             if (n == name) {
                 v = value;
                 return;
             }
-        items.prepend({name, value});
+        if (first)
+            items.prepend({name, value});
+        else
+            items.append({name, value});
     }
     void add_class(const QString& name)
     {

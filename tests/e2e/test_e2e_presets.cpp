@@ -25,6 +25,22 @@ private:
     int revision() const { return json_object(settings_path()).value(QStringLiteral("settings_revision")).toInt(); }
     int font_size() const { return json_object(settings_path()).value(QStringLiteral("font_size")).toInt(); }
 
+    // Help opens with its first entry, Writer Mode, current; the open menu has the keyboard, so
+    // Return goes to it without focusing the window again. True once the settings file holds
+    // the mode's margin.
+    bool apply_writer_mode(QProcess* app, const XWindow& main) const
+    {
+        if (!keys(main, {QStringLiteral("alt+h")})
+            || !wait_until([&] { return windows_of(app).size() >= 2; }, kStepTimeoutMs))
+            return false;
+        bool chosen = false;
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")}, &chosen);
+        return chosen
+            && wait_until(
+                [&] { return json_object(settings_path()).value(QStringLiteral("text_margin_percent")) == 25; },
+                kStepTimeoutMs);
+    }
+
     // Turns the wheel `notches` times over the editor with Ctrl held (4 enlarges, 5 shrinks).
     bool ctrl_wheel(const XWindow& main, int button, int notches) const
     {
@@ -49,15 +65,7 @@ void PresetsEndToEndTest::writer_mode_from_the_help_menu()
     const int before = revision();
     QVERIFY(before > 0);
 
-    // Help opens with its first entry, Writer Mode, current.
-    QVERIFY(keys(*main, {QStringLiteral("alt+h")}));
-    QVERIFY(wait_until([&] { return windows_of(app).size() >= 2; }, kStepTimeoutMs));
-    // The open menu has the keyboard: the key goes to it without focusing the window again.
-    bool chosen = false;
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")}, &chosen);
-    QVERIFY(chosen);
-    QVERIFY(wait_until([&] { return json_object(settings_path()).value(QStringLiteral("text_margin_percent")) == 25; },
-                       kStepTimeoutMs));
+    QVERIFY(apply_writer_mode(app, *main));
 
     const QJsonObject settings = json_object(settings_path());
     QCOMPARE(settings.value(QStringLiteral("settings_revision")).toInt(), before + 1);
@@ -153,13 +161,7 @@ void PresetsEndToEndTest::writer_mode_sets_tamil_and_english_on_one_even_page()
     const std::optional<XWindow> main = wait_window(app, named(QStringLiteral("mixed.txt - Kavrel")), kStepTimeoutMs);
     QVERIFY(main);
 
-    QVERIFY(keys(*main, {QStringLiteral("alt+h")}));
-    QVERIFY(wait_until([&] { return windows_of(app).size() >= 2; }, kStepTimeoutMs));
-    bool chosen = false;
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")}, &chosen);
-    QVERIFY(chosen);
-    QVERIFY(wait_until([&] { return json_object(settings_path()).value(QStringLiteral("text_margin_percent")) == 25; },
-                       kStepTimeoutMs));
+    QVERIFY(apply_writer_mode(app, *main));
 
     // The page as it shows: every baseline a pitch from the last, and the bottom line whole. The
     // text column lies between the side margins, above the status bar.

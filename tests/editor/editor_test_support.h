@@ -69,4 +69,18 @@ inline QString paragraph_of_lines(CodeEditor& editor, int lines, const QString& 
     return text;
 }
 
+// Rows of every line spacing preset (percent) at a small, a middle and the Writer size (pixels),
+// for the tests of what the spacing does to drawn lines.
+inline void add_spacing_and_size_rows()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<int>("pixels");
+    for (const double percent : {75.0, 100.0, 150.0, 200.0, 300.0}) {
+        for (const int pixels : {15, 21, 32}) {
+            const QByteArray name = QByteArray::number(percent) + "% at " + QByteArray::number(pixels) + " px";
+            QTest::newRow(name.constData()) << percent << pixels;
+        }
+    }
+}
+
 } // namespace kavrel::test

@@ -182,14 +182,7 @@ private Q_SLOTS:
     // baselines are read from the drawn glyphs (words without descenders end on them).
     void mixed_lines_stand_on_one_pitch_data()
     {
-        QTest::addColumn<double>("percent");
-        QTest::addColumn<int>("pixels");
-        for (const double percent : {75.0, 100.0, 150.0, 200.0, 300.0}) {
-            for (const int pixels : {15, 21, 32}) {
-                const QByteArray name = QByteArray::number(percent) + "% at " + QByteArray::number(pixels) + " px";
-                QTest::newRow(name.constData()) << percent << pixels;
-            }
-        }
+        add_spacing_and_size_rows();
     }
     void mixed_lines_stand_on_one_pitch()
     {

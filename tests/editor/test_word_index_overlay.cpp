@@ -89,14 +89,7 @@ private Q_SLOTS:
     // a Tamil word included), at every spacing preset and at small, middle and Writer sizes.
     void labels_stand_clear_of_the_ink_data()
     {
-        QTest::addColumn<double>("percent");
-        QTest::addColumn<int>("pixels");
-        for (const double percent : {75.0, 100.0, 150.0, 200.0, 300.0}) {
-            for (const int pixels : {15, 21, 32}) {
-                const QByteArray name = QByteArray::number(percent) + "% at " + QByteArray::number(pixels) + " px";
-                QTest::newRow(name.constData()) << percent << pixels;
-            }
-        }
+        add_spacing_and_size_rows();
     }
     void labels_stand_clear_of_the_ink()
     {
