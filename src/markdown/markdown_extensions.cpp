@@ -1024,10 +1024,25 @@ void apply_inline_and_cell_attribute_lists(cmark_node* document)
             tag = type == CMARK_NODE_EMPH ? QStringLiteral("em") : QStringLiteral("strong");
         }
         attributes.merge(list->first);
-        cmark_node* element = new_custom(CMARK_NODE_CUSTOM_INLINE, QStringLiteral("<%1%2>").arg(tag, attributes.html()),
-                                         QStringLiteral("</%1>").arg(tag));
-        move_children(node, element);
-        replace_node(node, element);
+        const QString opening = QStringLiteral("<%1%2>").arg(tag, attributes.html());
+        const QString closing = QStringLiteral("</%1>").arg(tag);
+        cmark_node* element = new_custom(CMARK_NODE_CUSTOM_INLINE, opening, closing);
+        if (cmark_node_insert_before(node, element)) {
+            move_children(node, element);
+            cmark_node_free(node);
+            continue;
+        }
+        // A table cell holds no custom inline: its tags go in as raw HTML around the children,
+        // which become the cell's own.
+        cmark_node_free(element);
+        own_texts(node);
+        cmark_node_insert_before(node, new_literal(CMARK_NODE_HTML_INLINE, opening));
+        while (cmark_node* child = cmark_node_first_child(node)) {
+            if (!cmark_node_insert_before(node, child))
+                break;
+        }
+        cmark_node_insert_before(node, new_literal(CMARK_NODE_HTML_INLINE, closing));
+        cmark_node_free(node);
     }
     for (cmark_node* cell : cells)
         if (const std::optional<Attributes> attributes = take_attribute_list(cell))
