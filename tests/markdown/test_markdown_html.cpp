@@ -239,6 +239,10 @@ private Q_SLOTS:
             << "| A { .foo } | B |\n|---|---|\n| 1 {#one} | 2 |\n"
             << "<table>\n<thead>\n<tr>\n<th class=\"foo\">A</th>\n<th>B</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
                "<td id=\"one\">1</td>\n<td>2</td>\n</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("attributes on emphasis and links inside a cell")
+            << "| A |\n|---|\n| *a*{.x} [l](https://u.org){: .e } |\n"
+            << "<table>\n<thead>\n<tr>\n<th>A</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td><em class=\"x\">a</em> <a href=\"https://u.org\" class=\"e\">l</a></td>\n</tr>\n</tbody>\n</table>\n";
         QTest::newRow("attributes on a list item")
             << "- item {.li}\n- two\n" << "<ul>\n<li class=\"li\">item</li>\n<li>two</li>\n</ul>\n";
         QTest::newRow("attributes on a term") << "Term {.t}\n: def\n" << "<dl>\n<dt class=\"t\">Term</dt>\n<dd>def</dd>\n</dl>\n";
