@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/canonical_search.h"
 
+#include "editor/unicode_forms.h"
+
 #include <QChar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -33,35 +35,20 @@ const std::vector<char32_t>& decomposition_parts()
     static const std::vector<char32_t> parts = [] {
         std::vector<char32_t> found;
         const UNormalizer2* normalizer = nfd();
-        UErrorCode status = U_ZERO_ERROR;
-        static const UChar pattern[] = u"[:NFD_QC=N:]";
-        USet* precomposed = uset_openPattern(pattern, -1, &status);
-        if (U_FAILURE(status) || !normalizer) {
-            if (precomposed)
-                uset_close(precomposed);
+        if (!normalizer)
             return found;
-        }
-        const int32_t ranges = uset_getItemCount(precomposed);
-        for (int32_t r = 0; r < ranges; ++r) {
-            UChar32 first = 0;
-            UChar32 last = 0;
-            status = U_ZERO_ERROR;
-            if (uset_getItem(precomposed, r, &first, &last, nullptr, 0, &status) != 0 || U_FAILURE(status))
-                continue;
-            for (UChar32 c = first; c <= last; ++c) {
-                UChar decomposition[32];
-                status = U_ZERO_ERROR;
-                const int32_t length = unorm2_getDecomposition(normalizer, c, decomposition, 32, &status);
-                if (U_FAILURE(status))
-                    continue;
-                for (int32_t i = 0; i < length;) {
-                    UChar32 part = 0;
-                    U16_NEXT(decomposition, i, length, part);
-                    found.push_back(char32_t(part));
-                }
+        for_each_precomposed([&](char32_t c) {
+            UChar decomposition[32];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length = unorm2_getDecomposition(normalizer, UChar32(c), decomposition, 32, &status);
+            if (U_FAILURE(status))
+                return;
+            for (int32_t i = 0; i < length;) {
+                UChar32 part = 0;
+                U16_NEXT(decomposition, i, length, part);
+                found.push_back(char32_t(part));
             }
-        }
-        uset_close(precomposed);
+        });
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;

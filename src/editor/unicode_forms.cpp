@@ -27,6 +27,33 @@ struct FormTables {
     std::array<std::uint8_t, 0x10000> combining_class{};
 };
 
+} // namespace
+
+void for_each_precomposed(const std::function<void(char32_t)>& visit)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const UChar pattern[] = u"[:NFD_QC=N:]";
+    USet* precomposed = uset_openPattern(pattern, -1, &status);
+    if (U_FAILURE(status)) {
+        if (precomposed)
+            uset_close(precomposed);
+        return;
+    }
+    const int32_t ranges = uset_getItemCount(precomposed);
+    for (int32_t r = 0; r < ranges; ++r) {
+        UChar32 first = 0;
+        UChar32 last = 0;
+        status = U_ZERO_ERROR;
+        if (uset_getItem(precomposed, r, &first, &last, nullptr, 0, &status) != 0 || U_FAILURE(status))
+            continue;
+        for (UChar32 c = first; c <= last; ++c)
+            visit(char32_t(c));
+    }
+    uset_close(precomposed);
+}
+
+namespace {
+
 // ICU's answers for the whole BMP, asked once: the scan then looks most units up in two arrays.
 const FormTables& tables()
 {
@@ -46,37 +73,24 @@ const FormTables& tables()
         }
         // The first characters of the pairs that compose: every character with a two-part
         // canonical decomposition that composes back names one.
-        status = U_ZERO_ERROR;
-        static const UChar pattern[] = u"[:NFD_QC=N:]";
-        USet* precomposed = uset_openPattern(pattern, -1, &status);
-        if (U_SUCCESS(status) && made.nfc) {
-            const int32_t ranges = uset_getItemCount(precomposed);
-            for (int32_t r = 0; r < ranges; ++r) {
-                UChar32 first = 0;
-                UChar32 last = 0;
-                status = U_ZERO_ERROR;
-                if (uset_getItem(precomposed, r, &first, &last, nullptr, 0, &status) != 0 || U_FAILURE(status))
-                    continue;
-                for (UChar32 c = first; c <= last; ++c) {
-                    UChar raw[8];
-                    status = U_ZERO_ERROR;
-                    const int32_t length = unorm2_getRawDecomposition(made.nfc, c, raw, 8, &status);
-                    if (U_FAILURE(status) || length < 2)
-                        continue;
-                    UChar32 a = 0;
-                    int32_t i = 0;
-                    U16_NEXT(raw, i, length, a);
-                    if (i >= length)
-                        continue;
-                    UChar32 b = 0;
-                    U16_NEXT(raw, i, length, b);
-                    if (a < 0x10000 && unorm2_composePair(made.nfc, a, b) == c)
-                        made.flags[a] |= ComposesForward;
-                }
-            }
+        if (made.nfc) {
+            for_each_precomposed([&made](char32_t c) {
+                UChar raw[8];
+                UErrorCode status = U_ZERO_ERROR;
+                const int32_t length = unorm2_getRawDecomposition(made.nfc, UChar32(c), raw, 8, &status);
+                if (U_FAILURE(status) || length < 2)
+                    return;
+                UChar32 a = 0;
+                int32_t i = 0;
+                U16_NEXT(raw, i, length, a);
+                if (i >= length)
+                    return;
+                UChar32 b = 0;
+                U16_NEXT(raw, i, length, b);
+                if (a < 0x10000 && unorm2_composePair(made.nfc, a, b) == UChar32(c))
+                    made.flags[a] |= ComposesForward;
+            });
         }
-        if (precomposed)
-            uset_close(precomposed);
         return made;
     }();
     return t;

@@ -85,6 +85,10 @@ qsizetype nfc_code_points(QStringView text);
 // Calls `on_stretch` for every stretch of `text` that NFC changes, in order.
 void for_each_unnormalized_stretch(QStringView text, const NfcScan::OnStretch& on_stretch);
 
+// Calls `visit` with every character that has a canonical decomposition (ICU's NFD_QC=No set),
+// in code point order; nothing when ICU cannot give the set.
+void for_each_precomposed(const std::function<void(char32_t)>& visit);
+
 // The NFC forms of the stretches of `text` that are not in NFC, each once, in order of first
 // appearance: for a text holding decomposed «கொ» and «பௌ», «ொ» and «ௌ».
 QStringList unnormalized_forms(QStringView text);
