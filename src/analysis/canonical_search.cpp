@@ -72,14 +72,6 @@ QString to_nfd(const QString& text)
     return U_SUCCESS(status) ? out : text;
 }
 
-char32_t code_point_at(QStringView text, qsizetype i)
-{
-    const QChar first = text[i];
-    if (first.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, text[i + 1]);
-    return first.unicode();
-}
-
 int units_of(char32_t cp)
 {
     return cp > 0xFFFF ? 2 : 1;
