@@ -54,6 +54,21 @@ private:
         return tool.waitForFinished(kToolTimeoutMs) && tool.exitStatus() == QProcess::NormalExit
             && tool.exitCode() == 0;
     }
+
+    // Starts the program on a note.txt holding "draft ", with no IBus in its session, and puts
+    // the caret at the end; the window once it shows.
+    std::optional<XWindow> open_note_without_ibus(QProcess*& app)
+    {
+        if (!write_bytes(home_file(QStringLiteral("note.txt")), "draft "))
+            return std::nullopt;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("IBUS_ADDRESS"), QString());
+        app = launch({home_file(QStringLiteral("note.txt"))}, env);
+        std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+        if (!main || !keys(*main, {QStringLiteral("ctrl+End")}))
+            return std::nullopt;
+        return main;
+    }
 };
 
 void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
@@ -67,14 +82,10 @@ void XkbEndToEndTest::double_control_locks_the_tamil_group_and_back()
     QCOMPARE(x_locked_group(display()), 0);
 
     const QString note = home_file(QStringLiteral("note.txt"));
-    QVERIFY(write_bytes(note, "draft "));
     // No IBus in this session: the program takes the X server's groups.
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("IBUS_ADDRESS"), QString());
-    QProcess* app = launch({note}, env);
-    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QProcess* app = nullptr;
+    std::optional<XWindow> main = open_note_without_ibus(app);
     QVERIFY(main);
-    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
 
     // Two taps: the Tamil group is locked, and «a» types ோ.
     QVERIFY(focus(*main));
@@ -108,19 +119,15 @@ void XkbEndToEndTest::builtin_tamil_keyboard_types_on_a_us_only_keymap()
     QSKIP("built without m17n: there are no built-in keyboards");
 #endif
     if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-        QSKIP("setxkbmap is not installed");
+        KAVREL_MISSING_TOOL("setxkbmap is not installed");
     if (!qEnvironmentVariableIsEmpty("KAVREL_E2E_DISPLAY"))
         QSKIP("changes the display's keymap: runs on a private display only");
     QVERIFY(set_keymap({QStringLiteral("-layout"), QStringLiteral("us")}));
 
     const QString note = home_file(QStringLiteral("note.txt"));
-    QVERIFY(write_bytes(note, "draft "));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("IBUS_ADDRESS"), QString());
-    QProcess* app = launch({note}, env);
-    std::optional<XWindow> main = wait_window(app, named(QStringLiteral("note.txt - Kavrel")), kWindowTimeoutMs);
+    QProcess* app = nullptr;
+    std::optional<XWindow> main = open_note_without_ibus(app);
     QVERIFY(main);
-    QVERIFY(keys(*main, {QStringLiteral("ctrl+End")}));
 
     // Tamil99: v p hh kf is வணக்கம்.
     const std::initializer_list<const char*> vanakkam = {"v", "p", "h", "h", "k", "f"};
